@@ -3,6 +3,7 @@
 #pragma once
 
 #include "wintypes.h"
+#include "kernel_paths.h"
 
 #if __has_include("kernel_memory.h")
 #include "kernel_memory.h"
