@@ -1,0 +1,148 @@
+// The path function: DOS paths through the drive map, backslashes,
+// case-insensitive components, attempts to leave a drive's root; and the
+// current drive and directory in DOS form.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "files_test_support.h"
+
+namespace {
+
+class PathTest : public files_test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    std::filesystem::create_directories(At("dos/Daten"));
+    std::filesystem::create_directories(At("dos/sub"));
+    std::filesystem::create_directories(
+        At("dos/B\xC3\xBC"
+           "cher"));
+    std::filesystem::create_directories(At("other"));
+    WriteFile(At("dos/Daten/Adressen.qel"), "x");
+    WriteFile(At("other/secret.txt"), "x");
+    WriteDriveMap("[Drives]\nC=" + At("dos") + "\nD=" + At("other/") + "\n");
+  }
+};
+
+TEST_F(PathTest, MapsDosPathsThroughTheDriveMap) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"C:\\DATEN\\ADRESSEN.QEL", At("dos/Daten/Adressen.qel")},
+      {"c:/daten/adressen.qel", At("dos/Daten/Adressen.qel")},
+      {"C:\\Daten\\NEU.QEL", At("dos/Daten/NEU.QEL")},
+      {"C:\\NEU\\DATEI.TXT", At("dos/NEU/DATEI.TXT")},
+      {"C:\\", At("dos")},
+      {"C:\\.\\Daten\\.\\\\Adressen.qel", At("dos/Daten/Adressen.qel")},
+      {"C:\\SUB\\..\\DATEN", At("dos/Daten")},
+      {"D:\\SECRET.TXT", At("other/secret.txt")},
+      {"d:secret.txt", At("other/secret.txt")},
+      {"C:\\B\xDC"
+       "CHER",
+       At("dos/B\xC3\xBC"
+          "cher")},
+      {"E:\\tmp", "/tmp"},
+      {"Q:\\", "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::NativePath(c.in), c.out) << c.in;
+}
+
+TEST_F(PathTest, DotDotAndDriveLettersStayInsideTheMappedRoot) {
+  const std::string cases[] = {
+      "C:\\..\\..\\etc\\passwd", "C:\\Daten\\..\\..\\..\\..\\etc\\passwd", "C:..\\..\\etc\\passwd",
+      "C:/../../etc/passwd",     "C:\\Daten\\C:\\..\\etc\\passwd",
+  };
+  for (const std::string& in : cases) {
+    std::string out = platform::NativePath(in);
+    EXPECT_TRUE(out.starts_with(At("dos") + "/")) << in << " -> " << out;
+    EXPECT_EQ(out.find("/../"), std::string::npos) << in << " -> " << out;
+  }
+  EXPECT_EQ(platform::NativePath("D:\\..\\dos\\Daten"), At("other/dos/Daten"));
+}
+
+TEST_F(PathTest, PosixPathsWorkAsTheyAreAndFindMissingCase) {
+  EXPECT_EQ(platform::NativePath(At("dos/Daten/Adressen.qel")), At("dos/Daten/Adressen.qel"));
+  EXPECT_EQ(platform::NativePath(At("dos/Daten/neu.qel")), At("dos/Daten/neu.qel"));
+  EXPECT_EQ(platform::NativePath(At("dos/DATEN/ADRESSEN.QEL")), At("dos/Daten/Adressen.qel"));
+  EXPECT_EQ(platform::NativePath(""), "");
+  EXPECT_EQ(platform::NativePath(std::string_view("/tmp\0/x", 7)), "/tmp");
+}
+
+TEST_F(PathTest, RelativePathsFollowTheCurrentDirectory) {
+  ASSERT_EQ(chdir(At("dos/Daten").c_str()), 0);
+  EXPECT_EQ(platform::NativePath("ADRESSEN.QEL"), "Adressen.qel");
+  EXPECT_EQ(platform::NativePath("..\\SUB"), At("dos/sub"));
+  EXPECT_EQ(platform::NativePath("..\\..\\..\\etc"), At("dos/etc"));
+  EXPECT_EQ(platform::NativePath("\\SUB"), At("dos/sub"));
+}
+
+TEST_F(PathTest, ReadsTheDriveMapAgainWhenItChanges) {
+  EXPECT_EQ(platform::NativePath("C:\\x"), At("dos/x"));
+  WriteDriveMap("[Drives]\nC=" + At("other") + "\n");
+  EXPECT_EQ(platform::NativePath("C:\\x"), At("other/x"));
+  std::filesystem::remove(At("win/ZADEVOZ.INI"));
+  EXPECT_EQ(platform::NativePath("C:\\x"), "/x");
+}
+
+TEST_F(PathTest, DriveMapReaderToleratesDamagedSettings) {
+  std::string longLine(100000, 'q');
+  WriteDriveMap("garbage without equals\r\n[Other]\r\nC=/nowhere\r\n[ drives ]\r\n" + longLine +
+                "\r\n=\r\nCC=/x\r\nE=relative/path\r\nc:=" + At("other") +
+                "\r\nC=/second\r\nF = \"" + At("dos") + "\"\r\n[\r\nG=/late");
+  EXPECT_EQ(platform::DriveRoot('C'), At("other"));
+  EXPECT_EQ(platform::DriveRoot('E'), "");
+  EXPECT_EQ(platform::DriveRoot('F'), At("dos"));
+  EXPECT_EQ(platform::DriveRoot('G'), "");
+  EXPECT_EQ(platform::DriveRoot('1'), "");
+}
+
+TEST_F(PathTest, FindsTheSettingsFileWhateverItsCase) {
+  std::filesystem::rename(At("win/ZADEVOZ.INI"), At("win/zadevoz.ini"));
+  platform::testing::ResetDrives();
+  EXPECT_EQ(platform::DriveRoot('C'), At("dos"));
+}
+
+TEST_F(PathTest, CurrentDriveAndDirectoryInDosForm) {
+  char buf[260];
+  ASSERT_EQ(chdir(At("dos/Daten").c_str()), 0);
+  EXPECT_EQ(_getdrive(), 3);
+  ASSERT_NE(_getcwd(buf, sizeof buf), nullptr);
+  EXPECT_STREQ(buf, "C:\\Daten");
+  EXPECT_EQ(_getcwd(buf, 5), nullptr);
+  EXPECT_EQ(errno, ERANGE);
+
+  EXPECT_EQ(_chdrive(4), 0);
+  EXPECT_EQ(_getdrive(), 4);
+  ASSERT_NE(_getcwd(buf, sizeof buf), nullptr);
+  EXPECT_STREQ(buf, "D:\\");
+  EXPECT_EQ(platform::NativePath("secret.txt"), "secret.txt");
+
+  EXPECT_EQ(_chdir("C:\\DATEN"), 0);
+  EXPECT_EQ(_getdrive(), 3);
+  char* owned = _getcwd(nullptr, 0);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_STREQ(owned, "C:\\Daten");
+  std::free(owned);
+
+  EXPECT_EQ(_chdir("C:\\MISSING"), -1);
+  EXPECT_EQ(_chdrive(0), -1);
+  EXPECT_EQ(_chdrive(27), -1);
+}
+
+TEST_F(PathTest, DirectoriesOutsideTheMapUseAnUnmappedLetter) {
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  char buf[512];
+  ASSERT_NE(_getcwd(buf, sizeof buf), nullptr);
+  std::string dos = buf;
+  EXPECT_EQ(dos.substr(0, 3), "E:\\");
+  EXPECT_EQ(platform::NativePath(dos), dir_);
+  EXPECT_EQ(platform::DosPath(At("dos/Daten/Adressen.qel")), "C:\\Daten\\Adressen.qel");
+  EXPECT_EQ(platform::NativePath(platform::DosPath(At("other/secret.txt"))),
+            At("other/secret.txt"));
+}
+
+}  // namespace
