@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,9 @@ HFILE _lopen(LPCSTR path, int mode);
 HFILE _lcreat(LPCSTR path, int attribute);
 // Bytes read (fewer than asked near the end), 0 at end of file, -1 on error.
 int _lread(HFILE file, LPVOID buffer, UINT count);
-// Bytes written or -1. A count of 0 truncates the file at the current
-// position, as it did in Windows.
+// Bytes written or -1. A count of 0 writes nothing and returns 0; DOS
+// truncated the file at the current position instead, which would silently
+// cut a file written in pieces.
 int _lwrite(HFILE file, LPCSTR buffer, UINT count);
 long _hread(HFILE file, LPVOID buffer, long count);
 long _hwrite(HFILE file, LPCSTR buffer, long count);
@@ -209,12 +211,20 @@ namespace testing {
 void ResetDrives();
 void SetCurrentTime(std::time_t t);
 void ClearCurrentTime();
-// The wait between two tries of a blocking lock (1000 ms by default).
+// The wait between two tries of a blocking lock (1000 ms by default; a
+// negative value restores it), and a procedure called with the number of
+// the failed try before each wait (an empty one removes it).
 void SetLockRetryDelayMs(int ms);
-// The argument vectors of the programs WinExec started (program path
-// first), oldest first.
+void SetLockRetryHook(std::function<void(int)> hook);
+// The argument vectors (native, program path first) of the programs
+// WinExec started, and the command lines of every WinExec call, oldest
+// first; ClearStartedPrograms empties both.
 const std::vector<std::vector<std::string>>& StartedPrograms();
+const std::vector<std::string>& WinExecRequests();
 void ClearStartedPrograms();
+// When set, WinExec finds the program and records the start but runs
+// nothing.
+void SetWinExecDryRun(bool dryRun);
 // Number of file handles open.
 int OpenFileCount();
 }  // namespace testing
