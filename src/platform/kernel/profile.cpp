@@ -270,8 +270,10 @@ std::string MapPath(std::string_view ansiPath) {
   return platform::NativePath(ansiPath);
 }
 
+// No file name means WIN.INI, as in Windows; an empty one names no file.
 std::optional<Target> Resolve(LPCSTR fileName) {
-  const std::string_view name = (fileName && *fileName) ? std::string_view(fileName) : kWinIni;
+  const std::string_view name = fileName ? std::string_view(fileName) : kWinIni;
+  if (name.empty()) return std::nullopt;
   Target t;
   if (IsBareName(name)) {
     t.winIni = SameName(name, kWinIni);

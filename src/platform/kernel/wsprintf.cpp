@@ -35,7 +35,7 @@ class Output {
   std::size_t count_ = 0;
 };
 
-struct Spec {
+struct Field {
   bool left = false;
   bool alternate = false;
   bool zero = false;
@@ -44,14 +44,14 @@ struct Spec {
   char size = 0;  // 'l', 'h' or 0
 };
 
-void PutPadded(Output& out, const Spec& spec, const char* text, std::size_t length) {
-  const int pad = std::max(0, spec.width - static_cast<int>(length));
-  if (!spec.left) out.Pad(' ', pad);
+void PutPadded(Output& out, const Field& field, const char* text, std::size_t length) {
+  const int pad = std::max(0, field.width - static_cast<int>(length));
+  if (!field.left) out.Pad(' ', pad);
   out.Put(text, length);
-  if (spec.left) out.Pad(' ', pad);
+  if (field.left) out.Pad(' ', pad);
 }
 
-void PutNumber(Output& out, const Spec& spec, bool negative, std::uint32_t magnitude, int base,
+void PutNumber(Output& out, const Field& field, bool negative, std::uint32_t magnitude, int base,
                bool upperCase) {
   char digits[16];
   int n = 0;
@@ -64,23 +64,23 @@ void PutNumber(Output& out, const Spec& spec, bool negative, std::uint32_t magni
   char prefix[3] = {};
   int prefixLength = 0;
   if (negative) prefix[prefixLength++] = '-';
-  if (base == 16 && spec.alternate && !(n == 1 && digits[0] == '0')) {
+  if (base == 16 && field.alternate && !(n == 1 && digits[0] == '0')) {
     prefix[prefixLength++] = '0';
     prefix[prefixLength++] = upperCase ? 'X' : 'x';
   }
 
-  int zeros = std::max(0, spec.precision - n);
+  int zeros = std::max(0, field.precision - n);
   int total = prefixLength + zeros + n;
-  if (spec.zero && !spec.left && spec.precision < 0 && spec.width > total) {
-    zeros += spec.width - total;
-    total = spec.width;
+  if (field.zero && !field.left && field.precision < 0 && field.width > total) {
+    zeros += field.width - total;
+    total = field.width;
   }
-  const int pad = std::max(0, spec.width - total);
-  if (!spec.left) out.Pad(' ', pad);
+  const int pad = std::max(0, field.width - total);
+  if (!field.left) out.Pad(' ', pad);
   out.Put(prefix, static_cast<std::size_t>(prefixLength));
   out.Pad('0', zeros);
   while (n > 0) out.Put(digits[--n]);
-  if (spec.left) out.Pad(' ', pad);
+  if (field.left) out.Pad(' ', pad);
 }
 
 int ReadField(const char*& p) {
@@ -101,24 +101,24 @@ std::size_t Format(char* buffer, std::size_t capacity, const char* format, va_li
       continue;
     }
     ++p;
-    Spec spec;
+    Field field;
     for (;; ++p) {
       if (*p == '-') {
-        spec.left = true;
+        field.left = true;
       } else if (*p == '#') {
-        spec.alternate = true;
+        field.alternate = true;
       } else if (*p == '0') {
-        spec.zero = true;
+        field.zero = true;
       } else {
         break;
       }
     }
-    spec.width = ReadField(p);
+    field.width = ReadField(p);
     if (*p == '.') {
       ++p;
-      spec.precision = ReadField(p);
+      field.precision = ReadField(p);
     }
-    if (*p == 'l' || *p == 'h') spec.size = *p++;
+    if (*p == 'l' || *p == 'h') field.size = *p++;
     const char type = *p;
     if (type == 0) break;
     ++p;
@@ -126,32 +126,32 @@ std::size_t Format(char* buffer, std::size_t capacity, const char* format, va_li
       case 'd':
       case 'i': {
         std::int32_t v = va_arg(args, std::int32_t);
-        if (spec.size == 'h') v = static_cast<std::int16_t>(v);
+        if (field.size == 'h') v = static_cast<std::int16_t>(v);
         const std::uint32_t magnitude =
             v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-        PutNumber(out, spec, v < 0, magnitude, 10, false);
+        PutNumber(out, field, v < 0, magnitude, 10, false);
         break;
       }
       case 'u':
       case 'x':
       case 'X': {
         std::uint32_t v = va_arg(args, std::uint32_t);
-        if (spec.size == 'h') v = static_cast<std::uint16_t>(v);
-        PutNumber(out, spec, false, v, type == 'u' ? 10 : 16, type == 'X');
+        if (field.size == 'h') v = static_cast<std::uint16_t>(v);
+        PutNumber(out, field, false, v, type == 'u' ? 10 : 16, type == 'X');
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        PutPadded(out, spec, &c, 1);
+        PutPadded(out, field, &c, 1);
         break;
       }
       case 's': {
         const char* s = va_arg(args, const char*);
         if (!s) s = "(null)";
-        const std::size_t length = spec.precision >= 0
-                                       ? strnlen(s, static_cast<std::size_t>(spec.precision))
+        const std::size_t length = field.precision >= 0
+                                       ? strnlen(s, static_cast<std::size_t>(field.precision))
                                        : std::strlen(s);
-        PutPadded(out, spec, s, length);
+        PutPadded(out, field, s, length);
         break;
       }
       default:

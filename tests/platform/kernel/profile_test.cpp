@@ -135,6 +135,8 @@ TEST_F(ProfileTest, MissingThingsGiveTheDefault) {
   EXPECT_EQ(one[0], 0);
   EXPECT_EQ(GetPrivateProfileInt("Absent", "Key", 77, "A.INI"), 77u);
   EXPECT_EQ(GetPrivateProfileInt("Present", "Key", 77, "NOFILE.INI"), 77u);
+  EXPECT_EQ(Read("Present", "Key", "d", ""), "d");
+  EXPECT_FALSE(WritePrivateProfileString("Present", "Key", "v", ""));
 }
 
 TEST_F(ProfileTest, ValuesAreTrimmedAndUnquoted) {
