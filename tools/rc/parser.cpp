@@ -230,11 +230,16 @@ bool IsEnd(const Token& t) {
   return t.IsWord("END") || t.IsPunct("}");
 }
 
+// A control statement. An explicit style is added to the statement's
+// default style, except that kind bits it gives (a button's BS_ kind, a
+// combo box's CBS_ kind, a static's SS_ kind, an edit's alignment) replace
+// the default kind: "COMBOBOX ..., CBS_DROPDOWN" is a drop-down combo box.
 struct Control {
   const char* keyword;
   const char* className;
   std::uint32_t style;  // besides WS_CHILD | WS_VISIBLE
   enum Shape { kText, kNoText, kIcon } shape;
+  std::uint32_t kindMask;
 };
 
 constexpr std::uint32_t kTabStop = 0x00010000;
@@ -242,24 +247,29 @@ constexpr std::uint32_t kGroup = 0x00020000;
 constexpr std::uint32_t kBorder = 0x00800000;
 constexpr std::uint32_t kChildVisible = 0x40000000 | 0x10000000;
 
+constexpr std::uint32_t kButtonKind = 0x000F;
+constexpr std::uint32_t kStaticKind = 0x001F;
+constexpr std::uint32_t kComboKind = 0x0003;
+constexpr std::uint32_t kEditAlign = 0x0003;
+
 constexpr Control kControls[] = {
-    {"LTEXT", "static", 0x0000 | kGroup, Control::kText},
-    {"RTEXT", "static", 0x0002 | kGroup, Control::kText},
-    {"CTEXT", "static", 0x0001 | kGroup, Control::kText},
-    {"PUSHBUTTON", "button", 0x0000 | kTabStop, Control::kText},
-    {"DEFPUSHBUTTON", "button", 0x0001 | kTabStop, Control::kText},
-    {"CHECKBOX", "button", 0x0002 | kTabStop, Control::kText},
-    {"AUTOCHECKBOX", "button", 0x0003 | kTabStop, Control::kText},
-    {"RADIOBUTTON", "button", 0x0004 | kTabStop, Control::kText},
-    {"AUTORADIOBUTTON", "button", 0x0009 | kTabStop, Control::kText},
-    {"STATE3", "button", 0x0005 | kTabStop, Control::kText},
-    {"AUTO3STATE", "button", 0x0006 | kTabStop, Control::kText},
-    {"GROUPBOX", "button", 0x0007, Control::kText},
-    {"EDITTEXT", "edit", 0x0000 | kBorder | kTabStop, Control::kNoText},
-    {"LISTBOX", "listbox", 0x0001 | kBorder, Control::kNoText},
-    {"COMBOBOX", "combobox", 0x0001 | kTabStop, Control::kNoText},
-    {"SCROLLBAR", "scrollbar", 0x0000, Control::kNoText},
-    {"ICON", "static", 0x0003, Control::kIcon},
+    {"LTEXT", "static", 0x0000 | kGroup, Control::kText, kStaticKind},
+    {"RTEXT", "static", 0x0002 | kGroup, Control::kText, kStaticKind},
+    {"CTEXT", "static", 0x0001 | kGroup, Control::kText, kStaticKind},
+    {"PUSHBUTTON", "button", 0x0000 | kTabStop, Control::kText, kButtonKind},
+    {"DEFPUSHBUTTON", "button", 0x0001 | kTabStop, Control::kText, kButtonKind},
+    {"CHECKBOX", "button", 0x0002 | kTabStop, Control::kText, kButtonKind},
+    {"AUTOCHECKBOX", "button", 0x0003 | kTabStop, Control::kText, kButtonKind},
+    {"RADIOBUTTON", "button", 0x0004 | kTabStop, Control::kText, kButtonKind},
+    {"AUTORADIOBUTTON", "button", 0x0009 | kTabStop, Control::kText, kButtonKind},
+    {"STATE3", "button", 0x0005 | kTabStop, Control::kText, kButtonKind},
+    {"AUTO3STATE", "button", 0x0006 | kTabStop, Control::kText, kButtonKind},
+    {"GROUPBOX", "button", 0x0007, Control::kText, kButtonKind},
+    {"EDITTEXT", "edit", 0x0000 | kBorder | kTabStop, Control::kNoText, kEditAlign},
+    {"LISTBOX", "listbox", 0x0001 | kBorder, Control::kNoText, 0},
+    {"COMBOBOX", "combobox", 0x0001 | kTabStop, Control::kNoText, kComboKind},
+    {"SCROLLBAR", "scrollbar", 0x0000, Control::kNoText, 0},
+    {"ICON", "static", 0x0003, Control::kIcon, kStaticKind},
 };
 
 const char* const kClassKeywords[][2] = {{"BUTTON", "button"},       {"EDIT", "edit"},
@@ -320,9 +330,11 @@ class ScriptParser {
     if (v < -32768 || v > 32767) throw CompileError(where, "coordinate out of range");
     return static_cast<std::int16_t>(v);
   }
-  std::uint32_t Style(std::uint32_t base) {
+  std::uint32_t Style(std::uint32_t base, std::uint32_t kindMask = 0) {
     Value v = Expression();
-    return (base | static_cast<std::uint32_t>(v.value)) & ~v.notMask;
+    std::uint32_t given = static_cast<std::uint32_t>(v.value);
+    if (given & kindMask) base &= ~kindMask;
+    return (base | given) & ~v.notMask;
   }
   std::string StringBytes(const char* what) { return Expect(TokenKind::String, what).bytes; }
   bool StartsExpression(const Token& t) {
@@ -466,6 +478,8 @@ class ScriptParser {
       name = collapsed;
     } else if (t.kind == TokenKind::Identifier) {
       name = t.text;
+      if (in_.Peek().IsPunct("/") && in_.Peek().where.line == t.where.line)
+        throw CompileError(t.where, "quote a file name that has a directory");
     } else {
       throw Unexpected(t, "a file name");
     }
@@ -475,8 +489,10 @@ class ScriptParser {
   }
 
   std::vector<std::uint8_t> ReadFileBytes(const std::string& path, const Location& where) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw CompileError(where, "cannot read \"" + path + "\"");
+    std::error_code ec;
+    std::ifstream f;
+    if (fs::is_regular_file(path, ec)) f.open(path, std::ios::binary);
+    if (!f.is_open() || !f) throw CompileError(where, "cannot read \"" + path + "\"");
     std::ostringstream ss;
     ss << f.rdbuf();
     std::string s = ss.str();
@@ -822,12 +838,12 @@ class ScriptParser {
           rect[2] = Coordinate();
           Comma();
           rect[3] = Coordinate();
-          if (OptionalComma()) style = Style(style);
+          if (OptionalComma()) style = Style(style, c->kindMask);
           if (OptionalComma()) exStyle = Style(0);
         }
       } else {
         readRect(4);
-        if (OptionalComma()) style = Style(style);
+        if (OptionalComma()) style = Style(style, c->kindMask);
         if (OptionalComma()) exStyle = Style(0);
       }
     }
