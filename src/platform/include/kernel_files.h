@@ -60,14 +60,16 @@ HFILE _lopen(LPCSTR path, int mode);
 // Creates or truncates; the attribute (0 normal, 1 read-only) is ignored
 // apart from read-only, which creates the file without write permission.
 HFILE _lcreat(LPCSTR path, int attribute);
-// Bytes read (fewer than asked near the end), 0 at end of file, -1 on error.
-int _lread(HFILE file, LPVOID buffer, UINT count);
-// Bytes written or -1. A count of 0 writes nothing and returns 0; DOS
-// truncated the file at the current position instead, which would silently
-// cut a file written in pieces.
-int _lwrite(HFILE file, LPCSTR buffer, UINT count);
+// Bytes read (fewer than asked near the end), 0 at end of file,
+// (UINT)HFILE_ERROR on error, as in Win16: compare the result with the
+// count wanted, or with (UINT)HFILE_ERROR.
+UINT _lread(HFILE file, LPVOID buffer, UINT count);
+// Bytes written or (UINT)HFILE_ERROR. A count of 0 writes nothing and
+// returns 0; DOS truncated the file at the current position instead, which
+// would silently cut a file written in pieces.
+UINT _lwrite(HFILE file, LPCVOID buffer, UINT count);
 long _hread(HFILE file, LPVOID buffer, long count);
-long _hwrite(HFILE file, LPCSTR buffer, long count);
+long _hwrite(HFILE file, LPCVOID buffer, long count);
 // The new position, or -1 (bad handle, bad origin, a position before the
 // start or beyond what a LONG holds).
 LONG _llseek(HFILE file, LONG offset, int origin);

@@ -191,12 +191,13 @@ HFILE _lcreat(LPCSTR path, int attribute) {
   return OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, perm);
 }
 
-int _lread(HFILE file, LPVOID buffer, UINT count) {
-  return static_cast<int>(_hread(file, buffer, static_cast<long>(std::min<UINT>(count, INT_MAX))));
+UINT _lread(HFILE file, LPVOID buffer, UINT count) {
+  return static_cast<UINT>(_hread(file, buffer, static_cast<long>(std::min<UINT>(count, INT_MAX))));
 }
 
-int _lwrite(HFILE file, LPCSTR buffer, UINT count) {
-  return static_cast<int>(_hwrite(file, buffer, static_cast<long>(std::min<UINT>(count, INT_MAX))));
+UINT _lwrite(HFILE file, LPCVOID buffer, UINT count) {
+  return static_cast<UINT>(
+      _hwrite(file, buffer, static_cast<long>(std::min<UINT>(count, INT_MAX))));
 }
 
 long _hread(HFILE file, LPVOID buffer, long count) {
@@ -209,14 +210,14 @@ long _hread(HFILE file, LPVOID buffer, long count) {
   return ReadAll(fd, static_cast<char*>(buffer), count);
 }
 
-long _hwrite(HFILE file, LPCSTR buffer, long count) {
+long _hwrite(HFILE file, LPCVOID buffer, long count) {
   int fd = CheckedDescriptor(file, "_hwrite");
   if (fd < 0) return HFILE_ERROR;
   if (count < 0 || (!buffer && count > 0)) {
     errno = EINVAL;
     return HFILE_ERROR;
   }
-  return WriteAll(fd, buffer, count);
+  return WriteAll(fd, static_cast<const char*>(buffer), count);
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {

@@ -15,21 +15,23 @@ namespace {
 
 class FileTest : public files_test::TempDirTest {};
 
+constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
+
 TEST_F(FileTest, ReadsShowShortReadsEndOfFileAndErrors) {
   WriteFile(At("data.bin"), "0123456789");
   HFILE h = _lopen(At("data.bin").c_str(), OF_READ | OF_SHARE_DENY_NONE);
   ASSERT_NE(h, HFILE_ERROR);
   char buf[16] = {};
-  EXPECT_EQ(_lread(h, buf, 4), 4);
+  EXPECT_EQ(_lread(h, buf, 4), 4u);
   EXPECT_EQ(std::string(buf, 4), "0123");
-  EXPECT_EQ(_lread(h, buf, 16), 6);
+  EXPECT_EQ(_lread(h, buf, 16), 6u);
   EXPECT_EQ(std::string(buf, 6), "456789");
-  EXPECT_EQ(_lread(h, buf, 16), 0);
-  EXPECT_EQ(_lwrite(h, "x", 1), HFILE_ERROR);
+  EXPECT_EQ(_lread(h, buf, 16), 0u);
+  EXPECT_EQ(_lwrite(h, "x", 1), kFailed);
   EXPECT_EQ(_lclose(h), 0);
-  EXPECT_EQ(_lread(h, buf, 1), HFILE_ERROR);
+  EXPECT_EQ(_lread(h, buf, 1), kFailed);
   EXPECT_EQ(_lclose(h), HFILE_ERROR);
-  EXPECT_EQ(_lread(HFILE_ERROR, buf, 1), HFILE_ERROR);
+  EXPECT_EQ(_lread(HFILE_ERROR, buf, 1), kFailed);
   EXPECT_EQ(_hread(12345, buf, 1), HFILE_ERROR);
 }
 
@@ -59,21 +61,21 @@ TEST_F(FileTest, ReadOnlyOpenNeverAsksForWriteAccess) {
 TEST_F(FileTest, CreateWriteSeekAndTruncate) {
   HFILE h = _lcreat(At("out.txt").c_str(), 0);
   ASSERT_NE(h, HFILE_ERROR);
-  EXPECT_EQ(_lwrite(h, "hello world", 11), 11);
-  EXPECT_EQ(_lwrite(h, "", 0), 0);
+  EXPECT_EQ(_lwrite(h, "hello world", 11), 11u);
+  EXPECT_EQ(_lwrite(h, "", 0), 0u);
   EXPECT_EQ(_hwrite(h, "!", 1), 1);
   EXPECT_EQ(_llseek(h, 0, FILE_CURRENT), 12);
   EXPECT_EQ(_llseek(h, 0, FILE_END), 12);
   EXPECT_EQ(_llseek(h, -5, FILE_END), 7);
   EXPECT_EQ(_llseek(h, 6, FILE_BEGIN), 6);
   char buf[8] = {};
-  EXPECT_EQ(_lread(h, buf, 5), 5);
+  EXPECT_EQ(_lread(h, buf, 5), 5u);
   EXPECT_EQ(std::string(buf, 5), "world");
   EXPECT_EQ(_llseek(h, -1, FILE_BEGIN), -1);
   EXPECT_EQ(_llseek(h, 0, 7), -1);
   EXPECT_EQ(_llseek(h, 0, FILE_CURRENT), 11);
   EXPECT_EQ(_llseek(h, 100, FILE_BEGIN), 100);
-  EXPECT_EQ(_lread(h, buf, 4), 0);
+  EXPECT_EQ(_lread(h, buf, 4), 0u);
   EXPECT_EQ(_lclose(h), 0);
   EXPECT_EQ(ReadFile(At("out.txt")), "hello world!");
 
@@ -128,7 +130,7 @@ TEST_F(FileTest, OpenFileStyles) {
   ASSERT_NE(h, HFILE_ERROR);
   EXPECT_STREQ(of.szPathName, "C:\\Daten\\link.qel");
   EXPECT_EQ(of.cBytes, sizeof(OFSTRUCT));
-  EXPECT_EQ(_lwrite(h, "abc", 3), 3);
+  EXPECT_EQ(_lwrite(h, "abc", 3), 3u);
   EXPECT_EQ(_lclose(h), 0);
 
   EXPECT_GE(OpenFile("C:\\DATEN\\LINK.QEL", &of, OF_EXIST), 0);
@@ -138,7 +140,7 @@ TEST_F(FileTest, OpenFileStyles) {
   h = OpenFile(nullptr, &of, OF_REOPEN | OF_READ);
   ASSERT_NE(h, HFILE_ERROR);
   char buf[4] = {};
-  EXPECT_EQ(_lread(h, buf, 4), 3);
+  EXPECT_EQ(_lread(h, buf, 4), 3u);
   EXPECT_EQ(_lclose(h), 0);
 
   EXPECT_EQ(OpenFile("c:\\daten\\missing.txt", &of, OF_PARSE), 0);
