@@ -98,9 +98,9 @@ HMENU LoadClassMenuHook(HINSTANCE instance, LPCSTR name) {
 }  // namespace
 
 void InstallMenuHooks() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  // Checked every time: resetting the window manager (between tests)
+  // drops the hooks.
+  if (user::GetMenuHooks().keyMenu == KeyMenuHook) return;
   user::MenuHooks hooks;
   hooks.barHeight = BarHeightHook;
   hooks.paintBar = [](HWND hwnd, HMENU menu, HDC hdc, const RECT& bar) {

@@ -528,6 +528,9 @@ void RunBarLoopByKey(HWND hwnd, int key) {
 
 void RunBarLoopByClick(HWND hwnd, POINT screen) {
   if (gTracker || !IsWindow(hwnd)) return;
+  // A click outside the bar is one on the system-menu box.
+  const Menu* shown = Find(GetMenu(hwnd));
+  if (!shown || !Inside(BarScreenRect(hwnd, *shown), screen)) return RunSystemMenuLoop(hwnd);
   Tracker t;
   if (!StartBar(t, hwnd)) return;
   std::vector<RECT> rects = ItemRects(t.levels[0]);

@@ -93,7 +93,7 @@ int RunBox(HWND owner, const std::string& text, const std::string& caption, UINT
   user::ModalLoop loop;
   loop.owner = ownerTop;
   loop.loopWindow = box.Handle();
-  loop.filterCode = MSGF_MESSAGEBOX;
+  loop.filterCode = MSGF_DIALOGBOX;
   loop.disableOwner = true;
   loop.done = [&] {
     if (box.Finished()) return true;
