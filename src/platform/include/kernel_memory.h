@@ -135,6 +135,9 @@ void* _fcalloc(std::size_t count, std::size_t bytes);
 // NULL on failure, with the old block left as it was.
 void* _frealloc(void* block, std::size_t bytes);
 void _ffree(void* block);
+// Huge blocks: zero-filled like _fcalloc; freed with _hfree.
+void* _halloc(long count, std::size_t bytes);
+void _hfree(void* block);
 // A copy in a new _fmalloc block, or NULL.
 char* _fstrdup(const char* text);
 
@@ -336,7 +339,7 @@ namespace platform::testing {
 // the top of this file); off returns to enhanced mode.
 void SetStandardMode(bool on, DWORD discardBudget);
 // The n-th allocation from now fails (1 = the next one), once; 0 turns the
-// switch off. Counted are GlobalAlloc, LocalAlloc, _fmalloc and _fcalloc,
+// switch off. Counted are GlobalAlloc, LocalAlloc, _fmalloc, _fcalloc, _halloc,
 // and every GlobalReAlloc, LocalReAlloc or _frealloc that grows a block or
 // brings a discarded one back.
 void FailAllocationAt(int n);

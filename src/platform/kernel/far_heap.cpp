@@ -1,5 +1,6 @@
 // The far heap of the run-time library: the C heap under the far names,
 // with the size cap of a global block and the failure-injection switch.
+// Huge blocks are far blocks: there are no segments to cross.
 #include <malloc.h>
 
 #include <cstdlib>

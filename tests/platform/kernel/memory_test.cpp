@@ -297,6 +297,19 @@ TEST_F(StandardMode, EnhancedModeAndPlainBlocksNeverDiscard) {
   EXPECT_TRUE(log.asked.empty());
 }
 
+TEST_F(StandardMode, BlocksWithoutProcedureAreDiscardedSilently) {
+  HGLOBAL plain = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, kBlock);
+  HGLOBAL notified = NewSwapBlock('n');
+  NewSwapBlock('x');
+  EXPECT_TRUE(log.asked.empty()) << "a block without GMEM_NOTIFY goes without a call";
+  EXPECT_EQ(GlobalFlags(plain), GMEM_DISCARDABLE | GMEM_DISCARDED);
+
+  GlobalNotify(nullptr);
+  NewSwapBlock('y');
+  EXPECT_EQ(GlobalFlags(notified), GMEM_DISCARDABLE | GMEM_DISCARDED);
+  EXPECT_TRUE(log.asked.empty());
+}
+
 TEST_F(StandardMode, NotifyProcedureThatAllocatesStartsNoSecondPass) {
   HGLOBAL a = NewSwapBlock('a');
   NewSwapBlock('b');
