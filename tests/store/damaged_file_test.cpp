@@ -142,6 +142,14 @@ TEST(DamagedFiles, EveryTruncationAndEveryByteFlip) {
   }
 }
 
+TEST(DamagedFiles, SampleDatabaseWalksClean) {
+  qel::QelFile sample =
+      qel::ParseDescriptionFile(std::string(NOCTIL_SOURCE_DIR) + "/examples/Beispiel.qdesc");
+  qel::WalkResult r = qel::WalkDocFile(qel::BuildQel(sample));
+  EXPECT_FALSE(r.damage) << FormatCheckText(r.damage.check);
+  EXPECT_EQ(r.records, 5u);
+}
+
 // Each file in fuzz_regressions/ is a description (usually "truncate" and
 // "patch 0 ..." lines holding the input's bytes) of an input that once
 // broke the fuzz entry point.
@@ -150,7 +158,7 @@ TEST(DamagedFiles, FuzzRegressions) {
   fs::path dir = fs::path(NOCTIL_SOURCE_DIR) / "tests/store/fuzz_regressions";
   if (!fs::exists(dir)) GTEST_SKIP() << "no regression inputs";
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".txt") continue;
+    if (entry.path().extension() != ".qdesc") continue;
     SCOPED_TRACE(entry.path().string());
     Bytes bytes = qel::BuildQel(qel::ParseDescriptionFile(entry.path().string()));
     qel::WalkDocFile(bytes);
