@@ -6,9 +6,10 @@
 // Memory blocks behave as in Windows 3.1: a handle names a block until it
 // is freed; GlobalLock raises a nesting lock count and returns the block's
 // address (NULL for a discarded block); GlobalFlags shows the lock count in
-// its low byte and GMEM_DISCARDED for a discarded block. A successful
-// GlobalReAlloc may move the block, so an address taken by an earlier
-// GlobalLock is invalid afterwards; lock the block again.
+// its low byte and GMEM_DISCARDED for a discarded block. A GlobalReAlloc
+// that grows a block moves it, so an address taken by an earlier
+// GlobalLock is invalid afterwards; lock the block again. A locked block
+// shrinks in place.
 //
 // The layer reports Windows enhanced mode by default, where nothing is ever
 // discarded behind the program's back. Tests switch to standard mode with a

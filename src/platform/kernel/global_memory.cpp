@@ -260,6 +260,12 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
     if (!block || block->serial != serial) return HGLOBAL();
   }
 
+  // A locked block shrinks in place, so that the address its holder has
+  // stays good; otherwise it gets a buffer of the exact size.
+  if (!grows && block->lockCount > 0) {
+    block->size = bytes;
+    return h;
+  }
   auto buffer = platform::NewBuffer(bytes, flags & GMEM_ZEROINIT);
   if (!buffer) {
     if (grows) return HGLOBAL();

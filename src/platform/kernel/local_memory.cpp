@@ -127,6 +127,10 @@ HLOCAL LocalReAlloc(HLOCAL h, UINT bytes, UINT flags) {
   }
   bool grows = block->discarded || bytes > block->size;
   if (grows && platform::memory::InjectedFailure()) return HLOCAL();
+  if (!grows && block->lockCount > 0) {
+    block->size = bytes;
+    return h;
+  }
   auto buffer = platform::NewBuffer(bytes, flags & LMEM_ZEROINIT);
   if (!buffer) {
     if (grows) return HLOCAL();

@@ -133,6 +133,15 @@ TEST_F(Memory, ReAllocGrowsShrinksAndModifies) {
   EXPECT_EQ(std::memcmp(Bytes(h), "ab", 2), 0);
   GlobalUnlock(h);
 
+  // A locked block shrinks where it is: its holder's address stays good.
+  char* held = static_cast<char*>(GlobalLock(h));
+  ASSERT_EQ(GlobalReAlloc(h, 1, GMEM_MOVEABLE), h);
+  EXPECT_EQ(GlobalLock(h), held);
+  EXPECT_EQ(GlobalSize(h), 1u);
+  GlobalUnlock(h);
+  GlobalUnlock(h);
+  ASSERT_EQ(GlobalReAlloc(h, 2, GMEM_MOVEABLE), h);
+
   ASSERT_EQ(GlobalReAlloc(h, 0, GMEM_MODIFY | GMEM_DISCARDABLE), h);
   EXPECT_EQ(GlobalFlags(h), GMEM_DISCARDABLE);
   EXPECT_EQ(GlobalSize(h), 2u);
