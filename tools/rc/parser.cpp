@@ -337,6 +337,13 @@ class ScriptParser {
     return (base | given) & ~v.notMask;
   }
   std::string StringBytes(const char* what) { return Expect(TokenKind::String, what).bytes; }
+  // A text that templates store NUL-terminated.
+  std::string TemplateText(const char* what) {
+    Token t = Expect(TokenKind::String, what);
+    if (t.bytes.find('\0') != std::string::npos)
+      throw CompileError(t.where, std::string("a 0 byte cannot be part of ") + what);
+    return t.bytes;
+  }
   bool StartsExpression(const Token& t) {
     return t.kind == TokenKind::Number || t.IsPunct("(") || t.IsPunct("-") || t.IsPunct("~") ||
            t.IsPunct("+") ||
@@ -580,7 +587,7 @@ class ScriptParser {
           items.Word(0);
           items.Sz("");
         } else {
-          std::string text = StringBytes("a menu item text");
+          std::string text = TemplateText("a menu item text");
           Comma();
           std::uint16_t id = Word("a menu item id");
           std::uint16_t flags = MenuOptions();
@@ -589,7 +596,7 @@ class ScriptParser {
           items.Sz(text);
         }
       } else if (t.IsWord("POPUP")) {
-        std::string text = StringBytes("a popup text");
+        std::string text = TemplateText("a popup text");
         std::uint16_t flags = MenuOptions() | platform::kMenuPopup;
         items.Word(flags);
         items.Word(0);
@@ -730,12 +737,12 @@ class ScriptParser {
       } else if (word.IsWord("EXSTYLE")) {
         exStyle = Style(0);
       } else if (word.IsWord("CAPTION")) {
-        caption = StringBytes("a caption");
+        caption = TemplateText("a caption");
         hasCaption = true;
       } else if (word.IsWord("FONT")) {
         pointSize = Word("a point size");
         Comma();
-        face = StringBytes("a font name");
+        face = TemplateText("a font name");
         hasFont = true;
       } else if (word.IsWord("CLASS")) {
         className = NameOrId("a class name");
@@ -782,7 +789,7 @@ class ScriptParser {
   Key ControlText() {
     Key k;
     if (in_.Peek().kind == TokenKind::String) {
-      k.text = in_.Next().bytes;
+      k.text = TemplateText("a control text");
       return k;
     }
     return NameOrId("a control text");

@@ -43,7 +43,8 @@ inline bool IS_INTRESOURCE(LPCSTR name) {
 // string (or its text is empty); the buffer then holds an empty text.
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 
-// The resource of the given name and type, or 0.
+// The resource of the given name and type, or 0. The string table is read
+// by LoadString only: FindResource(RT_STRING) finds nothing.
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
 // Loads the resource: returns a handle for LockResource, or 0. Loading one
 // resource twice gives the same handle and needs two FreeResource calls.

@@ -15,6 +15,7 @@
 
 #include "kernel_resources.h"
 #include "resource_formats.h"
+#include "tools/rc/compile_script.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ TEST_F(RcTest, BrokenScriptsStopWithFileLineAndMessage) {
       {"D DIALOG 0, 0, 10, 10\nBEGIN\n  CONTROL \"\", 1, Meter, 0, 0, 0, 1, 1\nEND\n",
        "a control class (quote a class of your own) expected, found 'Meter'", 3},
       {"D DIALOG 0, 0, 99999, 10\nBEGIN\nEND\n", "coordinate out of range", 1},
+      {"M MENU\nBEGIN\n  MENUITEM \"a\\0b\", 1\nEND\n",
+       "a 0 byte cannot be part of a menu item text", 3},
       {"M MENU\nBEGIN\n  MENUITEM \"x\", 1, BOLD\nEND\n", "a menu option expected, found 'BOLD'",
        3},
       {"A ACCELERATORS\nBEGIN\n  \"^1\", 5\nEND\n", "\"^\" must be followed by a letter", 3},
@@ -515,6 +518,19 @@ TEST_F(RcTest, CppSourceHoldsTheImageAndDepfileListsInputs) {
   EXPECT_EQ(deps.rfind("out.cpp:", 0), 0u) << deps;
   for (const char* name : {"/t.rc", "/ids.h", "/art/b.bmp"})
     EXPECT_NE(deps.find(name), std::string::npos) << name << " missing in " << deps;
+}
+
+TEST(RcHelper, ScopedProgramResourcesReplacesAndRestoresTheProgramTable) {
+  char buf[16];
+  {
+    rc_testing::ScopedProgramResources res("STRINGTABLE BEGIN 65000, \"scoped\" END\n");
+    ASSERT_TRUE(res.Ok()) << res.Errors();
+    EXPECT_EQ(LoadString(platform::ProgramInstance(), 65000, buf, sizeof buf), 6);
+  }
+  EXPECT_EQ(LoadString(platform::ProgramInstance(), 65000, buf, sizeof buf), 0);
+  std::string errors;
+  EXPECT_FALSE(rc_testing::CompileResourceScript("STRINGTABLE BEGIN\n", &errors));
+  EXPECT_EQ(errors.rfind("script.rc:2: ", 0), 0u) << errors;
 }
 
 TEST_F(RcTest, UsageErrorsExitNonZero) {
