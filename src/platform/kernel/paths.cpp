@@ -2,7 +2,9 @@
 //
 // Paths inside the system are ANSI bytes, in POSIX form ("/home/me/x.qel")
 // or in DOS form ("C:\DATEN\X.QEL", "\DATEN", "DATEN\X.QEL"). A path with a
-// drive letter or a backslash is a DOS path: the drive letter is mapped
+// drive letter or a backslash is a DOS path, except that one beginning
+// with "/" is a POSIX path (the Windows or program directory) to which the
+// system appended names with backslashes. The drive letter is mapped
 // through the [Drives] section of ZADEVOZ.INI in the Windows directory
 // ("C=/home/me/dos"); an unmapped letter names the whole file system. The
 // components are then applied to the drive's root one by one, so ".."
@@ -331,6 +333,11 @@ std::string NativePath(std::string_view ansiPath) {
     ansiPath = ansiPath.substr(0, nul);
   if (ansiPath.empty()) return {};
   bool hasDrive = ansiPath.size() >= 2 && IsLetter(ansiPath[0]) && ansiPath[1] == ':';
+  if (!hasDrive && ansiPath.front() == '/' && ansiPath.find('\\') != std::string_view::npos) {
+    std::string posix(ansiPath);
+    std::replace(posix.begin(), posix.end(), '\\', '/');
+    return NativePosixPath(posix);
+  }
   if (hasDrive || ansiPath.find('\\') != std::string_view::npos) return NativeDosPath(ansiPath);
   return NativePosixPath(ansiPath);
 }

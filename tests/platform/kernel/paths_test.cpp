@@ -68,6 +68,9 @@ TEST_F(PathTest, PosixPathsWorkAsTheyAreAndFindMissingCase) {
   EXPECT_EQ(platform::NativePath(At("dos/Daten/Adressen.qel")), At("dos/Daten/Adressen.qel"));
   EXPECT_EQ(platform::NativePath(At("dos/Daten/neu.qel")), At("dos/Daten/neu.qel"));
   EXPECT_EQ(platform::NativePath(At("dos/DATEN/ADRESSEN.QEL")), At("dos/Daten/Adressen.qel"));
+  EXPECT_EQ(platform::NativePath(At("win") + "\\NOCTIL.INI"), At("win/NOCTIL.INI"));
+  EXPECT_EQ(platform::NativePath(At("dos") + "\\DATEN\\adressen.QEL"),
+            At("dos/Daten/Adressen.qel"));
   EXPECT_EQ(platform::NativePath(""), "");
   EXPECT_EQ(platform::NativePath(std::string_view("/tmp\0/x", 7)), "/tmp");
 }
