@@ -326,6 +326,22 @@ std::string NativeDosPath(std::string_view ansiPath) {
   return dir;
 }
 
+// The current directory named on the current drive, so that _getdrive
+// and _getcwd agree after _chdrive; DosPath's choice of letter otherwise.
+std::string CurrentDirectoryDos() {
+  std::string cwd = CurrentDirectoryNative();
+  if (gCurrentDrive) {
+    std::string root = DriveRoot(gCurrentDrive);
+    std::string rest;
+    if (Below(cwd, root.empty() ? "/" : root, rest)) {
+      std::string dos = Utf8ToAnsi(rest);
+      std::replace(dos.begin(), dos.end(), '/', '\\');
+      return std::string(1, gCurrentDrive) + ":\\" + dos;
+    }
+  }
+  return DosPath(cwd);
+}
+
 }  // namespace
 
 std::string NativePath(std::string_view ansiPath) {
@@ -402,7 +418,7 @@ int _chdrive(int drive) {
 }
 
 char* _getcwd(char* buffer, int size) {
-  std::string dos = platform::DosPath(platform::CurrentDirectoryNative());
+  std::string dos = platform::CurrentDirectoryDos();
   if (!buffer) {
     std::size_t n =
         std::max<std::size_t>(dos.size() + 1, size > 0 ? static_cast<std::size_t>(size) : 0);

@@ -16,10 +16,11 @@ namespace {
 
 constexpr std::size_t kTempNameBuffer = 144;
 
-// $TMPDIR when it names a directory, else /tmp.
+// $TMPDIR when it names a directory whose name survives the trip to ANSI
+// and back (the system gets the name in ANSI), else /tmp.
 std::string TempDirectory() {
   const char* env = std::getenv("TMPDIR");
-  if (env && *env == '/') {
+  if (env && *env == '/' && platform::AnsiToUtf8(platform::Utf8ToAnsi(env)) == env) {
     struct stat st;
     if (stat(env, &st) == 0 && S_ISDIR(st.st_mode)) {
       std::string dir = env;

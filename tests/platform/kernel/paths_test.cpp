@@ -3,6 +3,7 @@
 // current drive and directory in DOS form.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -130,6 +131,14 @@ TEST_F(PathTest, CurrentDriveAndDirectoryInDosForm) {
   ASSERT_NE(owned, nullptr);
   EXPECT_STREQ(owned, "C:\\Daten");
   std::free(owned);
+
+  EXPECT_EQ(_chdrive(5), 0);
+  EXPECT_EQ(_getdrive(), 5);
+  ASSERT_NE(_getcwd(buf, sizeof buf), nullptr);
+  std::string onE = "E:" + At("dos/Daten");
+  std::replace(onE.begin(), onE.end(), '/', '\\');
+  EXPECT_EQ(std::string(buf), onE);
+  EXPECT_EQ(platform::NativePath(buf), At("dos/Daten"));
 
   EXPECT_EQ(_chdir("C:\\MISSING"), -1);
   EXPECT_EQ(_chdrive(0), -1);

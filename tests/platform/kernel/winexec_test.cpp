@@ -91,8 +91,7 @@ TEST_F(WinExecTest, ExecFailureOfAnExecutableFileIsReported) {
                                        "ELF garbage",
                                        12));
   ASSERT_EQ(chmod(At("garbage").c_str(), 0755), 0);
-  UINT r = WinExec(At("garbage").c_str(), 1);
-  EXPECT_LT(r, 32u);
+  EXPECT_EQ(WinExec(At("garbage").c_str(), 1), 11u);
   EXPECT_TRUE(platform::testing::StartedPrograms().empty());
 }
 
