@@ -45,7 +45,7 @@ class Store {
   explicit Store(DWORD standardBudget) {
     platform::testing::ResetMemoryState();
     if (standardBudget) platform::testing::SetStandardMode(true, standardBudget);
-    gRecoveryPointSet = true;
+    Catch(recoveryPoint_);
     InitSwapMemory(dir_, platform::ProgramInstance(), recoveryPoint_, 0);
     CreateLineTable();
   }
@@ -62,9 +62,9 @@ class Store {
 };
 
 void ReportCounters(benchmark::State& state) {
-  state.counters["time_per_line"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kLines,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_line"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kLines,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);

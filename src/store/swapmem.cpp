@@ -18,7 +18,6 @@
 SwapBlockRow SwapBlockTable[kSwapBlockRows];
 WORD SwapBlockCount = 1;
 BOOL SwapFailed = FALSE;
-bool gRecoveryPointSet = false;
 void (*gSwapFatalPrologue)() = nullptr;
 
 namespace {
@@ -279,9 +278,9 @@ void SwapFatalError(UINT stringId, LPCSTR arg) {
   std::string caption = LoadSwapString(kStrCaption);
   MessageBox(HWND(), text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
   SwapFailed = TRUE;
-  if (!gRecoveryPointSet || !gRecoveryPoint) {
-    // Start-up has no recovery point yet: end the program, leaving no swap
-    // file behind.
+  if (!platform::RecoveryPointIsSet(gRecoveryPoint)) {
+    // Start-up has not set the recovery point yet: nothing could catch the
+    // throw, so the program ends here, leaving no swap file behind.
     if (!gSwapPath.empty()) _unlink(gSwapPath.c_str());
     std::exit(EXIT_FAILURE);
   }

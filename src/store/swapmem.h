@@ -9,8 +9,9 @@
 //
 // No operation returns an error: every failure is fatal. SwapFatalError
 // shows the "Speicherfehler" box, sets SwapFailed and throws to the
-// recovery point that InitSwapMemory was given; before the program has set
-// that point (gRecoveryPointSet), it ends the program instead.
+// recovery point that InitSwapMemory was given; before the program has
+// marked that point with Catch (during start-up), it ends the program
+// instead.
 #pragma once
 
 #include <cstdint>
@@ -56,17 +57,13 @@ extern WORD SwapBlockCount;  // rows in use including row 0
 // the display lines and the line table alone.
 extern BOOL SwapFailed;
 
-// Set by the program once its recovery point is in place. While it is
-// false (during start-up) a fatal error shows its box and ends the program.
-extern bool gRecoveryPointSet;
-
 // Called by SwapFatalError before the box, so that the start-up code can
 // take its splash window away; null when there is nothing to do.
 extern void (*gSwapFatalPrologue)();
 
 // `swapDir` empty means the current directory. `recoveryPoint` must stay
-// alive until ShutdownSwapMemory. `emsShare` is always 0: no expanded
-// memory is used.
+// alive until ShutdownSwapMemory; it may be marked with Catch later. `emsShare` is always 0: no
+// expanded memory is used.
 void InitSwapMemory(LPCSTR swapDir, HINSTANCE instance, const int* recoveryPoint, int emsShare);
 void ShutdownSwapMemory();
 

@@ -25,7 +25,7 @@ class SwapFixture : public ::testing::Test {
     platform::testing::SetMessageBoxScripting(true);
     platform::testing::ClearMessageBoxRecords();
     SwapFailed = FALSE;
-    gRecoveryPointSet = true;
+    Catch(recoveryPoint_);
   }
 
   void TearDown() override {

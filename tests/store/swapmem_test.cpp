@@ -468,7 +468,7 @@ using SwapMemDeathTest = SwapMemTest;
 
 TEST_F(SwapMemDeathTest, AFatalErrorBeforeTheRecoveryPointEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  gRecoveryPointSet = false;
+  std::memset(recoveryPoint_, 0, sizeof recoveryPoint_);
   EXPECT_EXIT(sFree(MAKELONG(0, 7)), ::testing::ExitedWithCode(EXIT_FAILURE), "");
 }
 
