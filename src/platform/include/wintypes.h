@@ -80,6 +80,17 @@ constexpr LRESULT MAKELRESULT(WORD lo, WORD hi) { return static_cast<LRESULT>(MA
 struct HandleTag {};
 struct GdiObjTag {};
 
+// The base kind of a handle kind, or void for a kind without one.
+template <typename Tag>
+struct HandleBaseOf {
+  using type = void;
+};
+template <typename Tag>
+  requires requires { typename Tag::Base; }
+struct HandleBaseOf<Tag> {
+  using type = typename Tag::Base;
+};
+
 template <typename Tag>
 class Handle {
  public:
@@ -88,11 +99,11 @@ class Handle {
   constexpr explicit Handle(WORD value) noexcept : value_(value) {}
   // From the base kind (HGDIOBJ to HPEN, HANDLE to HGLOBAL): explicit.
   template <typename B>
-    requires requires { typename Tag::Base; } && std::is_same_v<B, typename Tag::Base>
+    requires std::is_same_v<B, typename HandleBaseOf<Tag>::type>
   constexpr explicit Handle(Handle<B> base) noexcept : value_(base.Value()) {}
   // To the base kind: implicit.
   template <typename B>
-    requires requires { typename Tag::Base; } && std::is_same_v<B, typename Tag::Base>
+    requires std::is_same_v<B, typename HandleBaseOf<Tag>::type>
   constexpr operator Handle<B>() const noexcept {
     return Handle<B>(value_);
   }
