@@ -93,6 +93,21 @@ int _unlink(LPCSTR path);
 // tail or no name is free.
 char* _mktemp(char* nameTemplate);
 
+// Splitting and joining paths, with "\\" and "/" both separators. The parts
+// are bounded by the buffer sizes below (longer parts are cut); NULL part
+// pointers are skipped. `dir` keeps its trailing separator, `ext` its dot;
+// the extension is looked for in the last component only.
+constexpr int _MAX_PATH = 260;
+constexpr int _MAX_DRIVE = 3;
+constexpr int _MAX_DIR = 256;
+constexpr int _MAX_FNAME = 256;
+constexpr int _MAX_EXT = 256;
+void _splitpath(LPCSTR path, char* drive, char* dir, char* fname, char* ext);
+// Joins into `path` (at least _MAX_PATH bytes): the drive letter gets ":"
+// when it lacks one, the directory a "\\" when it ends in no separator, the
+// extension a "." when it lacks one.
+void _makepath(char* path, LPCSTR drive, LPCSTR dir, LPCSTR fname, LPCSTR ext);
+
 // Creates a unique empty file "~<prefix>NNNN.TMP" (prefix cut to three
 // characters, NNNN hexadecimal) in $TMPDIR (default /tmp) and writes its
 // name in DOS form, e.g. "C:\\tmp\\~qel1A2F.TMP", into `tempFileName` (at

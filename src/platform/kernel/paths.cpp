@@ -450,3 +450,58 @@ int _chdir(LPCSTR path) {
     platform::gCurrentDrive = 0;
   return 0;
 }
+
+namespace {
+
+void CopyPart(char* out, std::string_view part, std::size_t size) {
+  if (!out) return;
+  std::size_t n = std::min(part.size(), size - 1);
+  std::memcpy(out, part.data(), n);
+  out[n] = '\0';
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+void _splitpath(LPCSTR path, char* drive, char* dir, char* fname, char* ext) {
+  std::string_view p = path ? path : "";
+  std::string_view d;
+  if (p.size() >= 2 && p[1] == ':') {
+    d = p.substr(0, 2);
+    p.remove_prefix(2);
+  }
+  std::size_t lastSep = std::string_view::npos;
+  for (std::size_t i = 0; i < p.size(); ++i)
+    if (IsSeparator(p[i])) lastSep = i;
+  std::string_view directory = lastSep == std::string_view::npos ? "" : p.substr(0, lastSep + 1);
+  std::string_view name = lastSep == std::string_view::npos ? p : p.substr(lastSep + 1);
+  std::size_t dot = name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  CopyPart(drive, d, _MAX_DRIVE);
+  CopyPart(dir, directory, _MAX_DIR);
+  CopyPart(fname, name, _MAX_FNAME);
+  CopyPart(ext, extension, _MAX_EXT);
+}
+
+void _makepath(char* path, LPCSTR drive, LPCSTR dir, LPCSTR fname, LPCSTR ext) {
+  if (!path) return;
+  std::string out;
+  if (drive && *drive) {
+    out += drive[0];
+    out += ':';
+  }
+  if (dir && *dir) {
+    out += dir;
+    if (!IsSeparator(out.back())) out += '\\';
+  }
+  if (fname) out += fname;
+  if (ext && *ext) {
+    if (*ext != '.') out += '.';
+    out += ext;
+  }
+  CopyPart(path, out, _MAX_PATH);
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "files_test_support.h"
@@ -155,6 +156,51 @@ TEST_F(PathTest, DirectoriesOutsideTheMapUseAnUnmappedLetter) {
   EXPECT_EQ(platform::DosPath(At("dos/Daten/Adressen.qel")), "C:\\Daten\\Adressen.qel");
   EXPECT_EQ(platform::NativePath(platform::DosPath(At("other/secret.txt"))),
             At("other/secret.txt"));
+}
+
+TEST(SplitPath, SplitsAndJoinsDosAndPosixPaths) {
+  struct Case {
+    const char* path;
+    const char* drive;
+    const char* dir;
+    const char* fname;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"C:\\DATEN\\ADRESSEN.QEL", "C:", "\\DATEN\\", "ADRESSEN", ".QEL"},
+      {"/home/me/data.v2/test.qel", "", "/home/me/data.v2/", "test", ".qel"},
+      {"/home/me/data.v2/README", "", "/home/me/data.v2/", "README", ""},
+      {"D:NAME.", "D:", "", "NAME", "."},
+      {"file", "", "", "file", ""},
+      {"", "", "", "", ""},
+      {"\\", "", "\\", "", ""},
+  };
+  for (const Case& c : cases) {
+    char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+    _splitpath(c.path, drive, dir, fname, ext);
+    EXPECT_STREQ(drive, c.drive) << c.path;
+    EXPECT_STREQ(dir, c.dir) << c.path;
+    EXPECT_STREQ(fname, c.fname) << c.path;
+    EXPECT_STREQ(ext, c.ext) << c.path;
+  }
+  char ext[_MAX_EXT];
+  _splitpath("C:\\X\\Y.idx", nullptr, nullptr, nullptr, ext);
+  EXPECT_STREQ(ext, ".idx");
+
+  std::string longName(400, 'n');
+  char fname[_MAX_FNAME];
+  _splitpath(longName.c_str(), nullptr, nullptr, fname, nullptr);
+  EXPECT_EQ(std::strlen(fname), static_cast<std::size_t>(_MAX_FNAME - 1));
+
+  char path[_MAX_PATH];
+  _makepath(path, "C", "\\DATEN", "ADRESSEN", "dta");
+  EXPECT_STREQ(path, "C:\\DATEN\\ADRESSEN.dta");
+  _makepath(path, "C:", "\\DATEN\\", "ADRESSEN", ".idx");
+  EXPECT_STREQ(path, "C:\\DATEN\\ADRESSEN.idx");
+  _makepath(path, nullptr, "/home/me", "x", nullptr);
+  EXPECT_STREQ(path, "/home/me\\x");
+  _makepath(path, "", longName.c_str(), longName.c_str(), "qel");
+  EXPECT_EQ(std::strlen(path), static_cast<std::size_t>(_MAX_PATH - 1));
 }
 
 }  // namespace
