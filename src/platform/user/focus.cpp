@@ -67,8 +67,7 @@ void SetActiveInternal(HWND hwnd, bool byMouse) {
     SendActivateApp(TRUE);
     if (s.active != hwnd || !PeekWindow(hwnd)) return;
   }
-  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  if (!PeekWindow(hwnd)) return;
+  BringToTopInternal(hwnd);
   SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
   if (!PeekWindow(hwnd) || s.active != hwnd) return;
   SendMessage(hwnd, WM_ACTIVATE, byMouse ? WA_CLICKACTIVE : WA_ACTIVE,

@@ -27,6 +27,7 @@ using KeyState = std::array<BYTE, 256>;
 struct InputMsg {
   MSG msg;
   KeyState keys;
+  BYTE ansiChar;  // what the keyboard layout gives for a key going down
 };
 
 struct Cursor {
@@ -77,7 +78,8 @@ LPARAM PackPoint(POINT p) {
                     static_cast<WORD>(static_cast<SHORT>(p.y)));
 }
 
-void Enqueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
+void Enqueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen,
+             BYTE ansiChar = 0) {
   InputState& s = In();
   MSG m{hwnd, message, wParam, lParam, Now(), screen};
   if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE) {
@@ -91,7 +93,7 @@ void Enqueue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT screen
       }
     }
   }
-  s.queue.push_back(InputMsg{m, s.async});
+  s.queue.push_back(InputMsg{m, s.async, ansiChar});
   NoteArrival();
 }
 
@@ -285,6 +287,8 @@ bool TakeInput(HWND filter, UINT first, UINT last, bool remove, MSG& out) {
     out = it->msg;
     if (remove) {
       s.sync = it->keys;
+      if (out.message == WM_KEYDOWN || out.message == WM_SYSKEYDOWN)
+        s.charFor[static_cast<BYTE>(out.wParam)] = it->ansiChar;
       s.queue.erase(it);
     }
     return true;
@@ -327,7 +331,6 @@ void InjectKey(int virtualKey, bool down, BYTE ansiChar) {
   } else {
     s.async[vk] &= static_cast<BYTE>(~kDown);
   }
-  s.charFor[vk] = ansiChar;
   bool alt = Down(s.async, VK_MENU) || (vk == VK_MENU && !down);
   bool ctrl = Down(s.async, VK_CONTROL);
   bool sys = (alt && !ctrl) || vk == VK_F10;
@@ -342,7 +345,7 @@ void InjectKey(int virtualKey, bool down, BYTE ansiChar) {
   if (wasDown) lParam |= 1 << 30;
   if (!down) lParam |= static_cast<LPARAM>(1u << 31);
   UINT message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  Enqueue(target, message, vk, lParam, s.pointer);
+  Enqueue(target, message, vk, lParam, s.pointer, down ? ansiChar : 0);
 }
 
 void ForgetWindowInputState(HWND hwnd) {
@@ -368,6 +371,7 @@ BOOL TranslateMessage(const MSG* msg) {
   InputState& s = In();
   BYTE vk = static_cast<BYTE>(msg->wParam);
   BYTE ch = s.charFor[vk] ? s.charFor[vk] : UsChar(vk, s.sync);
+  s.charFor[vk] = 0;
   if (!ch) return FALSE;
   UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
   PostInternal(msg->hwnd, charMessage, ch, msg->lParam, true);

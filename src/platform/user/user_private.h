@@ -33,6 +33,9 @@ HWND HitWindow(POINT screen, int* hitTest);
 struct InputMessage;
 bool CookInput(std::size_t index, MSG& out);
 
+// Puts a top-level window above its siblings without any message.
+void BringToTopInternal(HWND hwnd);
+
 // Activation state (focus.cpp).
 void SetActiveInternal(HWND hwnd, bool byMouse);
 

@@ -214,6 +214,10 @@ void RecalcNonClient(HWND hwnd) {
   if ((w = PeekWindow(hwnd))) ApplyClient(*w, r);
 }
 
+void BringToTopInternal(HWND hwnd) {
+  if (Window* w = PeekWindow(hwnd)) Relink(*w, HWND_TOP);
+}
+
 void HideForDestroy(HWND hwnd) {
   SetWindowPos(hwnd, HWND(), 0, 0, 0, 0,
                SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
