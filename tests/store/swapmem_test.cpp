@@ -380,6 +380,13 @@ const FatalCase kFatalCases[] = {
        sFree(a);
      },
      "Versuch, ungültigen Speicherbereich freizugeben. (sFree)"},
+    {"free in a released block",
+     [](SwapHandle a, SwapHandle b) {
+       sFree(b);
+       sFree(a);
+       sFree(a);
+     },
+     "Ungültiger Bereich für Freigabe (sFree 1)"},
     {"free inside a piece", [](SwapHandle a, SwapHandle) { sFree(a + 10); },
      "Versuch, ungültigen Speicherbereich freizugeben. (sFree)"},
     {"free past the block", [](SwapHandle, SwapHandle) { sFree(MAKELONG(65530, 1)); },
@@ -539,6 +546,30 @@ TEST_F(StandardModeTest, SmallRequestsPassOverSwappedOutRowsWithLittleRoom) {
   EXPECT_EQ(HIWORD(small), 1);
   EXPECT_FALSE(SwapBlockTable[1].flags & kRowSwappedOut);
   EXPECT_TRUE(Holds(first, 62000, 1));
+}
+
+TEST_F(StandardModeTest, ALostSwapFileIsFatalWhenABlockMustGo) {
+  Start(2 * kSwapBlockSize + 100);
+  sAlloc(62000);
+  sAlloc(62000);
+  std::filesystem::remove(SwapFilePath());
+  // The next block makes the layer discard row 1, whose contents cannot be
+  // written; the error leaves through the allocation.
+  EXPECT_EQ(FatalText([] { sAlloc(62000); }),
+            "Auslagerungsdatei kann nicht geöffnet werden (SwapOut)");
+  EXPECT_FALSE(SwapBlockTable[1].flags & kRowSwappedOut);
+  EXPECT_EQ(SwapBlockCount, 3);
+}
+
+TEST_F(StandardModeTest, BlocksOfOthersAreLetGo) {
+  Start(2 * kSwapBlockSize);
+  HGLOBAL foreign = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_NOTIFY, 100);
+  EXPECT_EQ(SWAPOUT(foreign), 1);
+  SwapHandle h = sAlloc(100);
+  EXPECT_EQ(SWAPOUT(SwapBlockTable[1].block), 0);  // held as the current block
+  EXPECT_FALSE(SwapBlockTable[1].flags & kRowSwappedOut);
+  sFree(h);
+  GlobalFree(foreign);
 }
 
 TEST_F(StandardModeTest, AShortSwapFileIsFatalOnSwapIn) {
