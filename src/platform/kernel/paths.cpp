@@ -456,7 +456,7 @@ namespace {
 void CopyPart(char* out, std::string_view part, std::size_t size) {
   if (!out) return;
   std::size_t n = std::min(part.size(), size - 1);
-  std::memcpy(out, part.data(), n);
+  if (n > 0) std::memcpy(out, part.data(), n);
   out[n] = '\0';
 }
 
