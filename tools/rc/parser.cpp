@@ -113,8 +113,16 @@ class ExpressionParser {
                  });
   }
 
+  // Nesting is capped, so that a runaway expression gives an error rather
+  // than exhausting the stack.
   Value Unary() {
+    struct Depth {
+      int& d;
+      explicit Depth(int& depth) : d(depth) { ++d; }
+      ~Depth() { --d; }
+    } depth(depth_);
     Token t = in_.Next();
+    if (depth_ > kMaxDepth) throw CompileError(t.where, "expression nested too deeply");
     if (t.IsPunct("-")) {
       Value v = Unary();
       v.value = -v.value;
@@ -153,6 +161,8 @@ class ExpressionParser {
 
   TokenSource& in_;
   bool unknownIsZero_;
+  static constexpr int kMaxDepth = 200;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -186,6 +186,35 @@ TEST_F(RcTest, BrokenScriptsStopWithFileLineAndMessage) {
   }
 }
 
+// Inputs no script should hold end in an error, never in a crash or a hang.
+TEST_F(RcTest, GarbageGivesAnErrorNotACrash) {
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+  const std::string inputs[] = {
+      garbage,
+      "STRINGTABLE BEGIN " + std::string(100000, '(') + "1, \"x\" END",
+      "STRINGTABLE BEGIN " + std::string(100000, '-') + "1, \"x\" END",
+      "M MENU " +
+          [] {
+            std::string s;
+            for (int i = 0; i < 5000; ++i) s += "BEGIN POPUP \"p\" ";
+            return s;
+          }(),
+      "#include \"t.rc\"\n",
+      std::string("STRINGTABLE BEGIN 1, \"\xC3\" END"),
+      std::string("STRINGTABLE BEGIN 1, \"\xF4\x90\x80\x80\" END"),
+      "D DIALOG 1, 2, 3\n",
+      "#if\n#endif\n",
+      "#define\n",
+  };
+  for (const auto& input : inputs) {
+    File("t.rc", input);
+    RunResult r = Run("t.rc");
+    EXPECT_EQ(r.status, 1) << input.substr(0, 60);
+    EXPECT_EQ(r.errors.rfind("t.rc:", 0), 0u) << r.errors.substr(0, 200);
+  }
+}
+
 TEST_F(RcTest, ErrorsInIncludedFilesNameThatFile) {
   File("parts/area.rc", "STRINGTABLE\nBEGIN\n\n  2, \"x\" \"y\" )\nEND\n");
   File("t.rc", "#include \"parts/area.rc\"\n");
