@@ -131,9 +131,10 @@ struct AccelEntry {
   WORD cmd = 0;
 };
 
-// Decode a resource body. Each returns false (and leaves `out` unspecified)
+// Decode a resource body. Each returns false (and `out` is then not to be used)
 // when the bytes are short, a count runs past them, a text is unterminated,
-// popups nest deeper than kMaxMenuDepth, or bytes are left over.
+// a menu has more than kMaxMenuDepth levels of item lists (the top list
+// counts as one), or bytes are left over.
 inline constexpr int kMaxMenuDepth = 8;
 bool ParseDialogTemplate(std::span<const BYTE> bytes, DialogTemplate& out);
 bool ParseMenuTemplate(std::span<const BYTE> bytes, MenuTemplate& out);
