@@ -223,9 +223,7 @@ COLORREF HeadlessSession::ClientPixel(HWND hwnd, int x, int y) {
 }
 
 bool HeadlessSession::Screenshot(HWND hwnd, const std::string& path) {
-  platform::user::Window* top = platform::user::PeekWindow(platform::user::TopLevelOf(hwnd));
-  if (!top || !top->surface) return false;
-  return top->surface->WritePng(path);
+  return platform::display::SaveWindowImage(hwnd, path);
 }
 
 }  // namespace support

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "wintypes.h"
 
@@ -47,5 +48,8 @@ Backend& CurrentBackend();
 // Installs a backend (null: back to headless).
 void SetBackend(std::unique_ptr<Backend> backend);
 std::unique_ptr<Backend> CreateHeadlessBackend(SIZE screen = SIZE{1024, 768});
+
+// Writes the surface of the top-level window of `hwnd` to a PNG file.
+bool SaveWindowImage(HWND hwnd, const std::string& utf8Path);
 
 }  // namespace platform::display

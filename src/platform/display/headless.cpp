@@ -2,6 +2,9 @@
 // surfaces, nothing is shown, and input comes only from the test harness.
 #include "platform/display/display.h"
 
+#include "platform/display/surface.h"
+#include "platform/user/user_internal.h"
+
 namespace platform::display {
 
 namespace {
@@ -37,6 +40,12 @@ Backend& CurrentBackend() {
 
 void SetBackend(std::unique_ptr<Backend> backend) {
   Slot() = std::move(backend);
+}
+
+bool SaveWindowImage(HWND hwnd, const std::string& utf8Path) {
+  user::Window* top = user::PeekWindow(user::TopLevelOf(hwnd));
+  if (!top || !top->surface) return false;
+  return top->surface->WritePng(utf8Path);
 }
 
 }  // namespace platform::display

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "kernel_resources.h"
 #include "layer_log.h"
 #include "platform/display/display.h"
 #include "platform/user/user_input.h"
@@ -422,9 +423,15 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
       }
       return CursorByName(standard);
     }
-    return CursorByName("#" + std::to_string(id));
   }
-  return CursorByName(name);
+  // The program's own cursors come from its resources; a name the
+  // resources lack gives no cursor, as it does on Windows.
+  if (!FindResource(instance, name, RT_CURSOR)) {
+    LayerLog("LoadCursor: no cursor resource %s",
+             id < 0x10000 ? ("#" + std::to_string(id)).c_str() : name);
+    return HCURSOR();
+  }
+  return CursorByName(id < 0x10000 ? "#" + std::to_string(id) : std::string(name));
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -524,34 +524,41 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   }
   Link(*PeekWindow(parent), *w, !top);
 
-  if (top || (style & WS_THICKFRAME)) {
-    MINMAXINFO mmi = DefaultMinMaxInfo(*w);
-    SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    if (!PeekWindow(hwnd)) return HWND();
-  }
+  // A throw out of the window's own creation messages leaves no half-made
+  // window behind.
+  try {
+    if (top || (style & WS_THICKFRAME)) {
+      MINMAXINFO mmi = DefaultMinMaxInfo(*w);
+      SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+      if (!PeekWindow(hwnd)) return HWND();
+    }
 
-  CREATESTRUCT cs{param,
-                  instance,
-                  menu,
-                  parent == r.desktop ? owner : parent,
-                  height,
-                  width,
-                  y,
-                  x,
-                  static_cast<LONG>(style),
-                  windowName,
-                  className,
-                  exStyle};
-  if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-    LayerLog("CreateWindow: WM_NCCREATE refused by class %s", cls->name.c_str());
-    DestroyWindow(hwnd);
-    return HWND();
-  }
-  if (!PeekWindow(hwnd)) return HWND();
-  RecalcNonClient(hwnd);
-  if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-    DestroyWindow(hwnd);
-    return HWND();
+    CREATESTRUCT cs{param,
+                    instance,
+                    menu,
+                    parent == r.desktop ? owner : parent,
+                    height,
+                    width,
+                    y,
+                    x,
+                    static_cast<LONG>(style),
+                    windowName,
+                    className,
+                    exStyle};
+    if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+      LayerLog("CreateWindow: WM_NCCREATE refused by class %s", cls->name.c_str());
+      DestroyWindow(hwnd);
+      return HWND();
+    }
+    if (!PeekWindow(hwnd)) return HWND();
+    RecalcNonClient(hwnd);
+    if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+      DestroyWindow(hwnd);
+      return HWND();
+    }
+  } catch (...) {
+    if (PeekWindow(hwnd)) DestroyWindow(hwnd);
+    throw;
   }
   w = PeekWindow(hwnd);
   if (!w || w->destroying) return HWND();

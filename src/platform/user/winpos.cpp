@@ -344,6 +344,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   if (!(w = PeekWindow(hwnd))) return FALSE;
 
+  if (!top && !(flags & SWP_NOACTIVATE) && !hide) {
+    SendMessage(hwnd, WM_CHILDACTIVATE, 0, 0);
+    if (!(w = PeekWindow(hwnd))) return FALSE;
+  }
   if (top && !(flags & SWP_NOACTIVATE) && !hide && (w->style & WS_VISIBLE) &&
       !(w->style & WS_DISABLED))
     SetActiveWindow(hwnd);

@@ -1,5 +1,6 @@
 // Mouse and keyboard input: double clicks, key state, cursors, disabled
 // windows, and the caret rules.
+#include "kernel_resources.h"
 #include "platform/user/user_input.h"
 #include "wm_test_support.h"
 
@@ -116,7 +117,7 @@ TEST_F(InputTest, SetCursorReturnsThePreviousAndNullHidesThePointer) {
   EXPECT_FALSE(platform::testing::CursorVisible());
   EXPECT_EQ(ShowCursor(TRUE), 0);
   EXPECT_TRUE(platform::testing::CursorVisible());
-  EXPECT_EQ(platform::testing::CursorName(LoadCursor(HINSTANCE(WORD(1)), "HAND_CUR")), "HAND_CUR");
+  EXPECT_EQ(LoadCursor(platform::ProgramInstance(), "NO_SUCH_CURSOR"), HCURSOR());
 }
 
 TEST_F(InputTest, DisabledWindowsTakeNoClicks) {

@@ -306,3 +306,23 @@ TEST_F(WindowTest, MaximiseAndMinimise) {
 
 }  // namespace
 }  // namespace wmtest
+
+namespace wmtest {
+namespace {
+
+struct CreateFailure {};
+
+TEST_F(WmTest, AThrowOutOfCreateLeavesNoWindowBehind) {
+  Reactions().push_back([](HWND, UINT m, WPARAM, LPARAM, LRESULT&) -> bool {
+    if (m == WM_CREATE) throw CreateFailure{};
+    return false;
+  });
+  EXPECT_THROW(Top(), CreateFailure);
+  ASSERT_FALSE(Log().empty());
+  HWND attempted = Log().front().hwnd;
+  EXPECT_FALSE(IsWindow(attempted));
+  EXPECT_EQ(Count(attempted, WM_NCDESTROY), 1);
+}
+
+}  // namespace
+}  // namespace wmtest
