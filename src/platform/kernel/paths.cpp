@@ -298,30 +298,36 @@ std::string NativeDosPath(std::string_view ansiPath) {
   std::string root = DriveRoot(drive);
   if (root.empty()) root = "/";
 
-  std::vector<std::string> stack;
+  // The directory built so far, and where each component starts in it, so
+  // that ".." cuts the text back instead of building it again.
+  std::string dir = root;
+  std::vector<std::size_t> starts;
+  auto push = [&](const std::string& name) {
+    starts.push_back(dir.size());
+    dir = Join(dir, name);
+  };
   bool rooted = !rest.empty() && rest.front() == '/';
   if (!rooted && drive == CurrentDriveLetter()) {
     std::string below;
     if (Below(CurrentDirectoryNative(), root, below)) {
       std::vector<std::string_view> cwdParts;
       SplitComponents(below, cwdParts);
-      for (std::string_view p : cwdParts) stack.emplace_back(p);
+      for (std::string_view p : cwdParts) push(std::string(p));
     }
   }
 
   std::vector<std::string_view> parts;
   SplitComponents(rest, parts);
-  std::string dir = root;
   for (std::string_view part : parts) {
     if (part == ".") continue;
     if (part == "..") {
-      if (!stack.empty()) stack.pop_back();
-      dir = root;
-      for (const auto& s : stack) dir = Join(dir, s);
+      if (!starts.empty()) {
+        dir.resize(starts.back());
+        starts.pop_back();
+      }
       continue;
     }
-    stack.push_back(ResolveComponent(dir, part));
-    dir = Join(dir, stack.back());
+    push(ResolveComponent(dir, part));
   }
   return dir;
 }

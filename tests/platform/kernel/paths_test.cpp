@@ -81,8 +81,21 @@ TEST_F(PathTest, RelativePathsFollowTheCurrentDirectory) {
   ASSERT_EQ(chdir(At("dos/Daten").c_str()), 0);
   EXPECT_EQ(platform::NativePath("ADRESSEN.QEL"), "Adressen.qel");
   EXPECT_EQ(platform::NativePath("..\\SUB"), At("dos/sub"));
+  std::filesystem::create_directory(At("dos/Daten/Archiv"));
+  EXPECT_EQ(platform::NativePath("ARCHIV\\ALT.QEL"), At("dos/Daten/Archiv/ALT.QEL"));
+  EXPECT_EQ(platform::NativePath("C:ARCHIV\\..\\ADRESSEN.QEL"), At("dos/Daten/Adressen.qel"));
+  ASSERT_EQ(chdir(At("dos").c_str()), 0);
+  EXPECT_EQ(platform::NativePath("DATEN\\ADRESSEN.QEL"), At("dos/Daten/Adressen.qel"));
   EXPECT_EQ(platform::NativePath("..\\..\\..\\etc"), At("dos/etc"));
   EXPECT_EQ(platform::NativePath("\\SUB"), At("dos/sub"));
+}
+
+TEST_F(PathTest, VeryLongAndDeepPathsStayCheap) {
+  std::string deep = "C:";
+  for (int i = 0; i < 5000; ++i) deep += "\\a";
+  for (int i = 0; i < 5001; ++i) deep += "\\..";
+  deep += "\\DATEN";
+  EXPECT_EQ(platform::NativePath(deep), At("dos/Daten"));
 }
 
 TEST_F(PathTest, ReadsTheDriveMapAgainWhenItChanges) {
