@@ -1,0 +1,27 @@
+// The toolbar's services that the command states and start-up call: the
+// button states, the glyph strips and the toolbar layout. The toolbar
+// window (its buttons, painting and mouse tracking) is built with the
+// toolbar; until then the state last set for each command is kept here so
+// that callers and tests see it.
+#pragma once
+
+#include "windows.h"
+
+// Button states carried by UM_SETBUTTONSTATE.
+constexpr WORD kButtonUp = 100;
+constexpr WORD kButtonDown = 200;
+constexpr WORD kButtonDisabled = 400;
+constexpr WORD kButtonEnabled = 500;
+
+// Sets the state of the first toolbar button that carries `id`; nothing
+// when no button carries it.
+void SetToolbarButtonState(WORD id, WORD state);
+// The last state set for `id` (0 when none was set since the reset).
+WORD ToolbarButtonState(WORD id);
+void ResetToolbarButtonStates();
+
+// Loads the glyph strip bitmap of that resource name; the toolbar frees
+// the strips when it closes. 0 while bitmaps cannot be loaded.
+HBITMAP LoadGlyphStrip(HINSTANCE instance, LPCSTR name);
+// Reads the toolbar layout from the settings into the toolbar's rows.
+void ReadToolbarLayout();
