@@ -5,8 +5,10 @@
 // writing into freed memory. Fills and inversions are pixel loops over
 // the visible rectangles; text and lines go through cairo.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "gdi.h"
@@ -179,7 +181,17 @@ void SetSource(cairo_t* cr, COLORREF c) {
 
 constexpr double kFontPixels = 13.0;
 
+// The placeholder font goes through fontconfig, whose caches live until
+// the end of the process; they are given back then so that leak checkers
+// see a clean exit.
+void ReleaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 void SetFont(cairo_t* cr) {
+  static const bool registered = [] { return std::atexit(ReleaseFontCaches) == 0; }();
+  (void)registered;
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, kFontPixels);
 }
