@@ -819,3 +819,15 @@ void AdvanceClock(DWORD ms);
 #if __has_include("user_clipboard.h")
 #include "user_clipboard.h"
 #endif
+#if __has_include("user_dialog.h")
+#include "user_dialog.h"
+#endif
+#if __has_include("user_controls.h")
+#include "user_controls.h"
+#endif
+#if __has_include("user_mdi.h")
+#include "user_mdi.h"
+#endif
+#if __has_include("user_scroll.h")
+#include "user_scroll.h"
+#endif
