@@ -22,7 +22,6 @@ void RelabelRecentFileItems(HWND frame) {
   for (int i = 0; i < kRecentFileCount; ++i) {
     char label[kRecentFilePathSize + 4];
     platform::FormatBounded(label, sizeof label, "&%d %s", i + 1, RecentFileList[i].data());
-    if (RecentFileList[i][0] == 0) label[2] = 0;
     ModifyMenu(menu, kFirstRecentFileCommand + i, MF_BYCOMMAND | MF_STRING,
                kFirstRecentFileCommand + i, label);
   }

@@ -153,7 +153,7 @@ TEST_F(CommandStatesTest, DocumentWindowSwapsInTheDocumentMenuWithTheRecentFiles
   GetMenuString(DocumentMenu, 1931, label, sizeof label, MF_BYCOMMAND);
   EXPECT_STREQ(label, "&1 C:\\DATEN\\A.QEL");
   GetMenuString(DocumentMenu, 1932, label, sizeof label, MF_BYCOMMAND);
-  EXPECT_STREQ(label, "&2");
+  EXPECT_STREQ(label, "&2 ");
   ExpectEnabled(kDocumentEnabled, true);
   ExpectEnabled({3650, 7100, 1903, 1905}, false);
   EXPECT_TRUE(IsWindowEnabled(QueryBarWindow));
