@@ -1,0 +1,4 @@
+// The face table (see fonts.h).
+#include "shell/fonts.h"
+
+HGLOBAL FaceTable;

@@ -1,0 +1,148 @@
+// The main loop, the closing of the frame and shutdown (see winmain.h).
+#include "shell/winmain.h"
+
+#include "report/printing.h"
+#include "search/result_navigator.h"
+#include "shell/button_painter.h"
+#include "shell/command_table.h"
+#include "shell/fonts.h"
+#include "shell/frame.h"
+#include "shell/frame_window.h"
+#include "shell/logfile.h"
+#include "shell/querybar.h"
+#include "shell/recovery.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "store/open_file.h"
+#include "store/swapmem.h"
+#include "view/docwindow.h"
+#include "view/find_dialog.h"
+#include "view/font_cache.h"
+#include "view/ole_client.h"
+
+namespace {
+
+constexpr WPARAM kCloseAllCommand = 18200;
+constexpr LRESULT kCloseRefused = 15;
+
+template <typename Handle>
+void FreeGlobal(Handle& block) {
+  if (block) GlobalFree(block);
+  block = Handle();
+}
+
+template <typename Handle>
+void DeleteGdiObject(Handle& object) {
+  if (object) DeleteObject(object);
+  object = Handle();
+}
+
+void DestroyMenuHandle(HMENU& menu) {
+  if (menu) DestroyMenu(menu);
+  menu = HMENU();
+}
+
+void CloseChild(HWND window) {
+  if (window) SendMessage(window, WM_CLOSE, 0, 0);
+}
+
+// The MDI client destroys a child it is told to; a child that is still
+// there afterwards (no MDI client took it) is destroyed directly, so that
+// each agreeing window goes exactly once.
+void DestroyThroughParent(HWND parent, HWND window) {
+  if (!IsWindow(window)) return;
+  SendMessage(parent, WM_MDIDESTROY, static_cast<WPARAM>(static_cast<WORD>(window)), 0);
+  if (IsWindow(window)) DestroyWindow(window);
+}
+
+}  // namespace
+
+void HandleLoopMessage(MSG& msg) {
+  // The find box's dialog keys and the MDI system keys come first once the
+  // layer has dialogs and MDI windows; until then no find box and no MDI
+  // client can exist, and these two steps are left out.
+  HACCEL table = ResultNavigator ? NavigatorAccelerators : FrameAccelerators;
+  if (FrameWindow && table && TranslateAccelerator(FrameWindow, table, &msg)) return;
+  // The navigator's dialog keys follow here once the layer has dialogs.
+  TranslateMessage(&msg);
+  DispatchMessage(&msg);
+}
+
+int RunMessageLoop() {
+  return platform::RunAtRecoveryPoint(RecoveryPoint, [](int value) {
+    RecoverFromThrow(value);
+    MSG msg{};
+    while (GetMessage(&msg, HWND(), 0, 0)) HandleLoopMessage(msg);
+    return static_cast<int>(msg.wParam);
+  });
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
+  AutoScrollTimerActive = 0;
+  if (InitApplication(instance, previousInstance, commandLine, showCommand) == -1) return -1;
+  int exitCode = RunMessageLoop();
+  ShutdownApplication();
+  // The frame's DDE instance is ended here (DdeUninitialize) once the
+  // layer's DDEML stand-in exists; until then none is made.
+  DdeInstance = 0;
+  return exitCode;
+}
+
+LRESULT CloseFrame(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT closeAll = SendMessage(frame, WM_COMMAND, kCloseAllCommand, 0);
+  if (closeAll == kCloseRefused && CurrentDocWindow && IsWindow(CurrentDocWindow)) return 0;
+
+  CloseChild(QueryBarWindow);
+  DeleteGdiObject(FrameWhiteBrush);
+  CloseChild(ToolbarWindow);
+  CloseChild(StatusLineWindow);
+  WinHelp(frame, HelpFilePath, HELP_QUIT, 0);
+  FrameWasMaximized = IsZoomed(frame) ? 1 : 0;
+  gSettings.mainWindowMaximized = FrameWasMaximized;
+  SetMenu(frame, HMENU());
+  FrameWindow = HWND();
+  return DefaultFrameResult(frame, message, wParam, lParam);
+}
+
+BOOL CloseChildEnumProc(HWND window, LPARAM) {
+  if (GetWindow(window, GW_OWNER)) return 1;
+  // The enumeration also reaches the controls inside document windows;
+  // only the MDI client's own children are asked.
+  HWND parent = GetParent(window);
+  if (parent != MdiClient) return 1;
+  if (IsIconic(window))
+    SendMessage(parent, WM_MDIRESTORE, static_cast<WPARAM>(static_cast<WORD>(window)), 0);
+  if (!SendMessage(window, WM_CLOSE, 0, 0)) return 0;
+  DestroyThroughParent(parent, window);
+  return 1;
+}
+
+void ShutdownApplication() {
+  CloseDocFile();
+  RemoveMainHook();
+  DestroyMenuHandle(DocumentMenu);
+  DestroyMenuHandle(NoDocumentMenu);
+  DestroyMenuHandle(ContextMenu);
+  FreeButtonDrawing();
+  FreeOleClient();
+  FreeOleStream();
+  DeleteGdiObject(TabsBitmap);
+  DeleteGdiObject(QueryBarFont);
+  FreeGlobal(PrinterDevMode);
+  FreeGlobal(PrinterDevNames);
+  WriteSettings();
+  DeleteCachedFonts(ScreenFontCache);
+  DeleteCachedFonts(PrinterFontCache);
+  if (ReverseCursor) DestroyCursor(ReverseCursor);
+  ReverseCursor = HCURSOR();
+  FreeGlobal(FaceTable);
+  FreeGlobal(SpareContextBlock);
+  FreeGlobal(SpareHeaderBlock);
+  FreeGlobal(ScreenFontCache);
+  FreeGlobal(PrinterFontCache);
+  UnregisterFrameClasses();
+  LogProgramEnd();
+  ShutdownSwapMemory();
+  // Ctl3dUnregister follows here once the layer's CTL3D stand-in exists.
+  FreeDlls();
+}
