@@ -313,14 +313,15 @@ BOOL Tile(HWND client, WPARAM how) {
   int n = static_cast<int>(list.size());
   int bands = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
   bool horizontal = (how & MDITILE_HORIZONTAL) != 0;
-  // `bands` columns (vertical tiling) or rows (horizontal), the last
-  // bands taking one window more when n does not divide evenly.
+  // Vertical tiling puts the windows side by side in `bands` rows;
+  // horizontal tiling stacks them in `bands` columns. The last bands take
+  // one window more when n does not divide evenly.
   int index = 0;
   for (int b = 0; b < bands; ++b) {
     int inBand = n / bands + (b >= bands - n % bands ? 1 : 0);
     for (int k = 0; k < inBand && index < n; ++k, ++index) {
       RECT r;
-      if (!horizontal) {
+      if (horizontal) {
         int x0 = area.left + Width(area) * b / bands,
             x1 = area.left + Width(area) * (b + 1) / bands;
         int y0 = area.top + Height(area) * k / inBand,
