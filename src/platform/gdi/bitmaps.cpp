@@ -499,7 +499,8 @@ BOOL Blit(HDC destDc, int x, int y, int w, int h, HDC sourceDc, int sx, int sy, 
   bool read = ReadSource(*source, sc, *dest, dc, std::min(s0.x, s1.x), std::min(s0.y, s1.y),
                          std::abs(srcW), std::abs(srcH), img);
   if (read) {
-    int left = std::min(d0.x, d1.x), top = std::min(d0.y, d1.y);
+    // A negative width or height covers the pixels from x + w + 1 to x.
+    int left = dw < 0 ? d0.x + dw + 1 : d0.x, top = dh < 0 ? d0.y + dh + 1 : d0.y;
     int ow = std::abs(dw), oh = std::abs(dh);
     Combine(*dest, dc, img, flipX ? left + ow - 1 : left, flipY ? top + oh - 1 : top,
             flipX ? -ow : ow, flipY ? -oh : oh, rop);
@@ -749,7 +750,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
   SourceImage img = FromDib(v, sx, sy, sw, sh, *d, c);
   POINT p0 = ToDevice(d->st, x, y), p1 = ToDevice(d->st, x + width, y + height);
   int dw = p1.x - p0.x, dh = p1.y - p0.y;
-  Combine(*d, c, img, dw < 0 ? p0.x - 1 : p0.x, dh < 0 ? p0.y - 1 : p0.y, dw, dh, rop);
+  Combine(*d, c, img, p0.x, p0.y, dw, dh, rop);
   CloseCanvas(c);
   return sh;
 }
