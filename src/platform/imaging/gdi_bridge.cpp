@@ -1,46 +1,69 @@
 // Where the imaging library meets GDI: putting pixels on a device context
-// and exchanging pixels with GDI bitmaps. Everything the library and the
-// OLE objects draw passes through PaintPixels, so this file is the one
-// place that changes with the GDI calls used for it.
-//
-// Pixels go onto the DC one by one with SetPixel (nearest-pixel scaling
-// into the destination), which works on every kind of DC. Reading and
-// making GDI bitmaps needs GDI's DIB calls (GetDIBits, CreateDIBitmap);
-// until they are part of the layer both answer failure, so ordinal 42
-// gives its failure value and ordinal 19 no bitmap.
+// (StretchDIBits of a 24-bit DIB) and exchanging pixels with GDI bitmaps
+// (GetDIBits, CreateDIBitmap). Everything the library and the OLE objects
+// draw passes through PaintPixels.
+#include <cstring>
+
 #include "layer_log.h"
 #include "platform/imaging/pixels.h"
 
 namespace platform::imaging {
 
+namespace {
+
+BITMAPINFO Header24(int width, int height) {
+  BITMAPINFO info{};
+  BITMAPINFOHEADER& h = info.bmiHeader;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biCompression = BI_RGB;
+  return info;
+}
+
+}  // namespace
+
 bool PaintPixels(HDC dc, const PixelImage& image, const RECT& dest) {
   const int width = dest.right - dest.left;
   const int height = dest.bottom - dest.top;
   if (!dc || width <= 0 || height <= 0 || image.width < 1 || image.height < 1) return false;
-  if (!SizeAllowed(width, height)) {
-    LayerLog("imaging: destination %dx%d too large", width, height);
-    return false;
-  }
-  for (int y = 0; y < height; ++y) {
-    int sy = static_cast<int>(static_cast<long long>(y) * image.height / height);
-    const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(sy) * image.width;
-    for (int x = 0; x < width; ++x) {
-      int sx = static_cast<int>(static_cast<long long>(x) * image.width / width);
-      std::uint32_t p = row[sx];
-      SetPixel(dc, dest.left + x, dest.top + y, RGB(p >> 16, p >> 8, p));
-    }
-  }
-  return true;
+  std::vector<BYTE> dib = EncodePackedDib(image);
+  BITMAPINFO info = Header24(image.width, image.height);
+  return StretchDIBits(dc, dest.left, dest.top, width, height, 0, 0, image.width, image.height,
+                       dib.data() + sizeof(BITMAPINFOHEADER), &info, DIB_RGB_COLORS, SRCCOPY) != 0;
 }
 
 std::optional<PixelImage> PixelsOfBitmap(HBITMAP bitmap) {
-  LayerLog("imaging: bitmap %u cannot be read yet", bitmap.Value());
-  return std::nullopt;
+  BITMAP bm{};
+  if (!bitmap || GetObject(bitmap, sizeof bm, &bm) != static_cast<int>(sizeof bm)) {
+    LayerLog("imaging: no bitmap %u", bitmap.Value());
+    return std::nullopt;
+  }
+  std::optional<PixelImage> image = NewPixelImage(bm.bmWidth, bm.bmHeight);
+  if (!image) return std::nullopt;
+  BITMAPINFO info = Header24(bm.bmWidth, bm.bmHeight);
+  const std::size_t rowBytes = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) & ~std::size_t{3};
+  std::vector<BYTE> bits(rowBytes * bm.bmHeight);
+  if (GetDIBits(HDC(), bitmap, 0, static_cast<UINT>(bm.bmHeight), bits.data(), &info,
+                DIB_RGB_COLORS) != bm.bmHeight)
+    return std::nullopt;
+  for (int y = 0; y < bm.bmHeight; ++y) {
+    const BYTE* row = bits.data() + rowBytes * (bm.bmHeight - 1 - y);
+    std::uint32_t* out = image->pixels.data() + static_cast<std::size_t>(y) * bm.bmWidth;
+    for (int x = 0; x < bm.bmWidth; ++x)
+      out[x] = (row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x];
+  }
+  return image;
 }
 
 HBITMAP BitmapOfPixels(const PixelImage& image) {
-  LayerLog("imaging: no bitmap of %dx%d can be made yet", image.width, image.height);
-  return HBITMAP();
+  if (image.width < 1 || image.height < 1) return HBITMAP();
+  std::vector<BYTE> dib = EncodePackedDib(image);
+  BITMAPINFO info = Header24(image.width, image.height);
+  return CreateDIBitmap(HDC(), &info.bmiHeader, CBM_INIT, dib.data() + sizeof(BITMAPINFOHEADER),
+                        &info, DIB_RGB_COLORS);
 }
 
 }  // namespace platform::imaging

@@ -88,6 +88,13 @@ bool DrawBitmapBits(HDC dc, int width, int height, int widthBytes, int planes, i
   return image && PaintPixels(dc, *image, dest);
 }
 
+HBITMAP BitmapFromBitmapBits(int width, int height, int widthBytes, int planes, int bitsPixel,
+                             const BYTE* bits, std::size_t size) {
+  std::optional<PixelImage> image =
+      DecodeBitmapBits(width, height, widthBytes, planes, bitsPixel, bits, size);
+  return image ? BitmapOfPixels(*image) : HBITMAP();
+}
+
 }  // namespace platform::imaging
 
 using namespace platform::imaging;

@@ -98,6 +98,9 @@ bool DrawPackedDib(HDC dc, const BYTE* dib, std::size_t size, const RECT& dest);
 // 1 plane of 1, 8 or 24 bits, or 4 planes of 1 bit.
 bool DrawBitmapBits(HDC dc, int width, int height, int widthBytes, int planes, int bitsPixel,
                     const BYTE* bits, std::size_t size, const RECT& dest);
+// A GDI bitmap holding such bits (for the clipboard), or 0.
+HBITMAP BitmapFromBitmapBits(int width, int height, int widthBytes, int planes, int bitsPixel,
+                             const BYTE* bits, std::size_t size);
 
 namespace testing {
 // The number of live images (tests check that every image is freed).

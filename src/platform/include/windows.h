@@ -21,3 +21,12 @@
 #if __has_include("ole1.h")
 #include "ole1.h"
 #endif
+#if __has_include("imaging.h")
+#include "imaging.h"
+#endif
+#if __has_include("ddeml.h")
+#include "ddeml.h"
+#endif
+#if __has_include("ctl3d.h")
+#include "ctl3d.h"
+#endif

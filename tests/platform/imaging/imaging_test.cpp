@@ -384,10 +384,36 @@ TEST_F(Imaging, FreeToleratesZeroNegativeAndStaleHandles) {
   ImageFree(c);
 }
 
-TEST_F(Imaging, BitmapOrdinalsAnswerTheirFailureValues) {
+TEST_F(Imaging, ImagesFromAndToGdiBitmaps) {
   EXPECT_LT(ImageFromBitmap(HBITMAP(), 0), 0);
   EXPECT_LT(ImageFromBitmap(HBITMAP(0x7777), 0), 0);
   EXPECT_FALSE(ImageCreateBitmap(0, 4, 4));
+
+  Bytes data = Png();
+  HIMAGE image = ImageFromData(data.data(), static_cast<DWORD>(data.size()), 0);
+  ASSERT_GT(image, 0);
+  HBITMAP bitmap = ImageCreateBitmap(image, 8, 4);
+  ASSERT_TRUE(bitmap);
+  BITMAP bm{};
+  ASSERT_EQ(GetObject(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 8);
+  EXPECT_EQ(bm.bmHeight, 4);
+
+  HIMAGE back = ImageFromBitmap(bitmap, 0);
+  ASSERT_GT(back, 0);
+  int w = 0, h = 0, bpp = 0;
+  HGLOBAL dib = ImageGetDib(back, &w, &h, &bpp);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 4);
+  const BYTE* bits = static_cast<const BYTE*>(GlobalLock(dib));
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(DibPixel(bits, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(DibPixel(bits, 3, 1), RGB(0, 255, 0));
+  EXPECT_EQ(DibPixel(bits, 7, 3), RGB(0, 0, 255));
+  GlobalUnlock(dib);
+  DeleteObject(bitmap);
+  ImageFree(back);
+  ImageFree(image);
 }
 
 TEST_F(Imaging, DeviceBitmapLayoutsDraw) {
