@@ -253,13 +253,9 @@ void SetText(HWND hwnd, Combo& c, LPCSTR text) {
 // by the first letter; a text combo edits its own text).
 void OwnChar(HWND hwnd, Combo& c, WPARAM ch) {
   if (Kind(c) == CBS_DROPDOWNLIST) {
-    LRESULT before = SendMessage(c.list, LB_GETCURSEL, 0, 0);
+    // The list notifies its selection change, which comes back as
+    // CBN_SELCHANGE.
     SendMessage(c.list, WM_CHAR, ch, 0);
-    Combo* again = Find(hwnd);
-    if (again && SendMessage(again->list, LB_GETCURSEL, 0, 0) != before) {
-      ShowSelection(hwnd);
-      Notify(hwnd, CBN_SELCHANGE);
-    }
     return;
   }
   if (ch == VK_BACK) {
@@ -287,13 +283,7 @@ void KeyDown(HWND hwnd, Combo& c, WPARAM vk, LPARAM lParam) {
   }
   if (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT ||
       ((vk == VK_HOME || vk == VK_END) && !c.edit)) {
-    LRESULT before = SendMessage(c.list, LB_GETCURSEL, 0, 0);
     SendMessage(c.list, WM_KEYDOWN, vk, lParam);
-    Combo* again = Find(hwnd);
-    if (again && SendMessage(again->list, LB_GETCURSEL, 0, 0) != before) {
-      ShowSelection(hwnd);
-      Notify(hwnd, CBN_SELCHANGE);
-    }
     return;
   }
   if (c.edit) SendMessage(c.edit, WM_KEYDOWN, vk, lParam);

@@ -329,6 +329,7 @@ bool Track(Tracker& t, POINT windowPoint) {
   HWND hwnd = t.hwnd;
   loop.onExit = [hwnd] {
     if (IsWindow(hwnd)) KillTimer(hwnd, kRepeatTimer);
+    if (GetCapture() == hwnd) ReleaseCapture();
   };
   RunModalLoop(loop);
   if (IsWindow(t.hwnd)) Redraw(t.hwnd, t.bar);

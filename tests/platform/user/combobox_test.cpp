@@ -1,0 +1,134 @@
+// The combo box: the list messages through the combo (order kept, prefix
+// and exact searches without regard to case), the selection as the
+// combo's text, emptying, and the notifications of the drop-down list's
+// keyboard selection, focus and double click.
+#include <gtest/gtest.h>
+
+#include "platform/user/mdi_controls.h"
+#include "wm_test_support.h"
+#include "windows.h"
+
+namespace {
+
+using wmtest::Log;
+using wmtest::Seen;
+
+class ComboBoxTest : public wmtest::WmTest {
+ protected:
+  void SetUp() override {
+    WmTest::SetUp();
+    platform::user::RegisterListAndMdiClasses();
+    parent = Top("Dialog");
+  }
+  HWND Combo(DWORD kind, int id = 430) {
+    return CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | kind, 10,
+                        10, 150, 120, parent, HMENU(WORD(id)), HINSTANCE(), nullptr);
+  }
+  static LRESULT Add(HWND cb, const char* s) {
+    return SendMessage(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  }
+  std::vector<WORD> Notes(HWND cb) {
+    std::vector<WORD> out;
+    for (const Seen& s : Log())
+      if (s.hwnd == parent && s.message == WM_COMMAND && HWND(LOWORD(s.lParam)) == cb)
+        out.push_back(HIWORD(s.lParam));
+    return out;
+  }
+  HWND parent;
+};
+
+TEST_F(ComboBoxTest, ListMessagesAndTheSelectionText) {
+  for (DWORD kind : {CBS_DROPDOWNLIST, CBS_DROPDOWN, CBS_SIMPLE}) {
+    HWND cb = Combo(kind);
+    ASSERT_TRUE(cb);
+    Add(cb, "<");
+    Add(cb, "Gleich");
+    Add(cb,
+        "gleich oder gr\xF6\xDF"
+        "er");
+    EXPECT_EQ(SendMessage(cb, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("Erstes")), 0);
+    EXPECT_EQ(SendMessage(cb, CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessage(cb, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(
+        SendMessage(cb, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("GLEICH")),
+        2);
+    EXPECT_EQ(SendMessage(cb, CB_FINDSTRING, 2, reinterpret_cast<LPARAM>("gleich")), 3);
+    EXPECT_EQ(SendMessage(cb, CB_FINDSTRING, 3, reinterpret_cast<LPARAM>("gleich")), 2)
+        << "the search wraps round";
+    EXPECT_EQ(SendMessage(cb, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                          reinterpret_cast<LPARAM>("gleich")),
+              2);
+    char buf[8] = {};
+    EXPECT_EQ(SendMessage(cb, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buf)), 1);
+    EXPECT_STREQ(buf, "<");
+
+    EXPECT_EQ(SendMessage(cb, CB_SETCURSEL, 2, 0), 2);
+    EXPECT_EQ(support::HeadlessSession::Text(cb), "Gleich");
+    EXPECT_EQ(
+        SendMessage(cb, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ers")),
+        0);
+    EXPECT_EQ(support::HeadlessSession::Text(cb), "Erstes");
+    SendMessage(cb, CB_DELETESTRING, 0, 0);
+    EXPECT_EQ(SendMessage(cb, CB_GETCOUNT, 0, 0), 3);
+    SendMessage(cb, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessage(cb, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(support::HeadlessSession::Text(cb), "");
+    EXPECT_TRUE(Notes(cb).empty());
+    DestroyWindow(cb);
+  }
+}
+
+TEST_F(ComboBoxTest, TextOfAnEditableCombo) {
+  HWND cb = Combo(CBS_DROPDOWN | CBS_AUTOHSCROLL);
+  SetWindowText(cb, "Suchwort");
+  EXPECT_EQ(support::HeadlessSession::Text(cb), "Suchwort");
+  EXPECT_EQ(GetWindowTextLength(cb), 8);
+  EXPECT_EQ(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  SendMessage(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_EQ(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+  SendMessage(cb, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_EQ(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  HWND part = ChildWindowFromPoint(cb, POINT{5, 3});
+  EXPECT_TRUE(part == cb || GetParent(part) == cb);
+}
+
+TEST_F(ComboBoxTest, DropDownListNotifiesKeyboardSelectionAndFocus) {
+  HWND cb = Combo(CBS_DROPDOWNLIST, 317);
+  HWND other = Child(parent, 9, 200, 10);
+  for (const char* s : {"=", "<", ">"}) Add(cb, s);
+  SetFocus(cb);
+  session.Key(VK_DOWN);
+  session.Key(VK_DOWN);
+  session.PumpUntilIdle();
+  EXPECT_EQ(SendMessage(cb, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(support::HeadlessSession::Text(cb), "<");
+  SetFocus(other);
+  EXPECT_EQ(Notes(cb),
+            (std::vector<WORD>{CBN_SETFOCUS, CBN_SELCHANGE, CBN_SELCHANGE, CBN_KILLFOCUS}));
+  for (const Seen& s : Log()) {
+    if (s.hwnd == parent && s.message == WM_COMMAND) {
+      EXPECT_EQ(s.wParam, 317);
+    }
+  }
+}
+
+TEST_F(ComboBoxTest, DoubleClickInTheDroppedListIsCbnDblclk) {
+  HWND cb = Combo(CBS_DROPDOWN);
+  Add(cb, "Bericht 1");
+  Add(cb, "Bericht 2");
+  SendMessage(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = FindWindow("NoctilComboList", nullptr);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(IsWindowVisible(list));
+  Log().clear();
+  session.DoubleClick(list, 5, 3);
+  session.PumpUntilIdle();
+  auto notes = Notes(cb);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.front(), CBN_SELCHANGE);
+  EXPECT_NE(std::find(notes.begin(), notes.end(), CBN_DBLCLK), notes.end());
+  EXPECT_EQ(support::HeadlessSession::Text(cb), "Bericht 1");
+  EXPECT_FALSE(IsWindowVisible(list)) << "the list closes after the double click";
+}
+
+}  // namespace
