@@ -75,7 +75,7 @@ LRESULT WorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case kThrowInPump: {
       PostMessage(hwnd, kThrowNow, wParam, 0);
       MSG msg;
-      while (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      while (PeekMessage(&msg, HWND(), kThrowNow, kThrowNow, PM_REMOVE)) DispatchMessage(&msg);
       gEvents.push_back("pump returned");
       return 0;
     }
@@ -302,7 +302,10 @@ TEST_F(RecoveryTest, AThrowToAnotherPointPassesTheLoop) {
   static CATCHBUF other;
   Catch(other);
   struct Local {
-    static LRESULT Proc(HWND, UINT, WPARAM, LPARAM) { Throw(other, 5); }
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_USER) Throw(other, 5);
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    }
   };
   Register("RecOther", Local::Proc);
   HWND thrower = Make("RecOther", "", WS_POPUP, HWND());
