@@ -63,17 +63,33 @@ BEGIN
 END
 
 MULTI DIALOG 0, 0, 160, 80
-STYLE WS_POPUP | WS_CAPTION
+STYLE WS_POPUP | WS_CAPTION | WS_VISIBLE
 CAPTION "Texte"
 BEGIN
   EDITTEXT 401, 5, 5, 150, 40, ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL
   EDITTEXT 402, 5, 50, 60, 12, ES_PASSWORD
   EDITTEXT 403, 70, 50, 60, 12, ES_UPPERCASE
-  DEFPUSHBUTTON "OK", IDOK, 5, 64, 40, 14
+  EDITTEXT 404, 5, 64, 60, 12, ES_READONLY
+  DEFPUSHBUTTON "OK", IDOK, 110, 64, 40, 14
+END
+
+BUTTONS DIALOG 0, 0, 200, 120
+STYLE WS_POPUP | WS_CAPTION | WS_VISIBLE
+CAPTION "Knoepfe"
+BEGIN
+  PUSHBUTTON "&Los", 601, 5, 5, 40, 14
+  CHECKBOX "Einfach", 602, 5, 25, 60, 10
+  AUTOCHECKBOX "Auto", 603, 5, 37, 60, 10
+  AUTO3STATE "Drei", 604, 5, 49, 60, 10
+  AUTORADIOBUTTON "A", 605, 80, 5, 40, 10, WS_GROUP
+  AUTORADIOBUTTON "B", 606, 80, 17, 40, 10
+  AUTORADIOBUTTON "C", 607, 80, 29, 40, 10, WS_GROUP
+  CONTROL "", 608, "button", BS_OWNERDRAW, 80, 50, 22, 22
+  GROUPBOX "Rahmen", 609, 130, 5, 60, 60
 END
 
 STATICS DIALOG 0, 0, 160, 80
-STYLE WS_POPUP | WS_CAPTION
+STYLE WS_POPUP | WS_CAPTION | WS_VISIBLE
 CAPTION "Statisch"
 BEGIN
   LTEXT "Links", 501, 5, 5, 150, 10
@@ -104,6 +120,8 @@ struct DialogLog {
   // Called for every message first; return true to answer with `result`.
   std::function<bool(HWND, UINT, WPARAM, LPARAM, BOOL& result)> react;
   BOOL initResult = TRUE;
+  // Every WM_DRAWITEM the dialog got, copied.
+  std::vector<DRAWITEMSTRUCT> drawn;
   // EndDialog with the command's id for these ids (when `react` did not
   // answer).
   std::vector<int> endOn = {IDOK, IDCANCEL};
@@ -126,6 +144,9 @@ inline BOOL RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       log.initParam = lParam;
       log.initFocusParam = HWND(wParam);
       return log.initResult;
+    case WM_DRAWITEM:
+      log.drawn.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_COMMAND: {
       int id = wParam;
       Command c{dialog, id, HIWORD(static_cast<std::uintptr_t>(lParam)),
@@ -153,6 +174,14 @@ inline int PumpModeless(HWND dialog, int limit = 10000) {
     }
   }
   return n;
+}
+
+// The notification codes the dialog got from control `id`, in order.
+inline std::vector<WORD> NotificationsOf(int id) {
+  std::vector<WORD> out;
+  for (const Command& c : Log().notifications)
+    if (c.id == id) out.push_back(c.code);
+  return out;
 }
 
 inline int IdOf(HWND hwnd) {
