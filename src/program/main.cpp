@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/user/mdi_controls.h"
 #include "platform/user/user_input.h"
 #include "shell/frame.h"
 #include "shell/winmain.h"
@@ -76,6 +77,9 @@ std::string JoinArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!ChooseDisplay()) return EXIT_FAILURE;
+  // The layer's own window classes ("MDICLIENT", list and combo boxes,
+  // scroll bars) are registered before the program makes its windows.
+  platform::user::RegisterListAndMdiClasses();
   std::string commandLine = JoinArguments(argc, argv);
   try {
     int result =

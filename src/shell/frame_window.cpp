@@ -36,7 +36,7 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT DefaultFrameResult(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(frame, message, wParam, lParam);
+  return DefFrameProc(frame, MdiClient, message, wParam, lParam);
 }
 
 LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

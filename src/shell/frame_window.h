@@ -36,6 +36,5 @@ LRESULT CloseAllDocWindows(HWND frame);
 // sets SearchStopFlag and sets ResultNavigator to none.
 void CloseRetrieveWindow();
 
-// The frame's default processing. DefWindowProc until the frame has its
-// MDI client; then DefFrameProc with it.
+// The frame's default processing: DefFrameProc with the MDI client.
 LRESULT DefaultFrameResult(HWND frame, UINT message, WPARAM wParam, LPARAM lParam);

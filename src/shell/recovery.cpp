@@ -44,8 +44,7 @@ void CloseDocumentFile() {
 
 void DestroyDocumentWindow(HWND window) {
   ClosingWindow = 1;
-  // Dropped files are refused here (DragAcceptFiles with FALSE) once the
-  // layer's SHELL family exists; until then no window accepts them.
+  DragAcceptFiles(window, FALSE);
   if (MdiClient)
     SendMessage(MdiClient, WM_MDIDESTROY, static_cast<WPARAM>(static_cast<WORD>(window)), 0);
   // Nothing of the closed window may stay behind, also when no MDI client

@@ -19,6 +19,8 @@
 #include "store/swapmem.h"
 #include "view/font_cache.h"
 
+#include "ctl3d.h"
+
 HINSTANCE ProgramInstanceHandle;
 WORD NetworkMode = 1;
 char LastDirectory[260];
@@ -45,6 +47,8 @@ constexpr UINT kIniDirectoryDefaultString = 16019;
 constexpr UINT kTemplateExtensionString = 22992;
 constexpr UINT kNavigatorAcceleratorString = 23198;
 constexpr UINT kProductTitleString = 25217;
+constexpr WORD kMdiClientId = 3244;
+constexpr UINT kFirstChildId = 18250;
 constexpr DWORD kContextBlockSize = 3943;
 constexpr DWORD kHeaderBlockSize = 259;
 constexpr WORD kTabLeftCommand = 5319;
@@ -132,9 +136,10 @@ void UnregisterFrameClasses() {
 void CreateFrameChildren(HWND frame) {
   RegisterWindowMessage("commdlg_FindReplace");
   GetDefaultPrinter(frame);
-  // The MDI client (class "MDICLIENT", id 3244, first child id 18250) is
-  // made here once the layer has MDI windows; until then MdiClient stays
-  // none and no document window can be opened.
+  CLIENTCREATESTRUCT client{WindowListMenu, kFirstChildId};
+  MdiClient = CreateWindow("MDICLIENT", nullptr,
+                           WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER, 0,
+                           0, 0, 0, frame, HMENU(kMdiClientId), ProgramInstanceHandle, &client);
   InstallMainHook();
   // The query bar and the toolbar build their command tables when they are
   // created; until those windows exist, the tables are built here in their
@@ -167,6 +172,8 @@ int InitApplication(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int s
 
   FindSettingsDirectory();
   OpenLogFile(instance);
+  Ctl3dRegister(instance);
+  Ctl3dAutoSubclass(instance);
 
   if (!AllocateZeroed(ScreenFontCache, kFontCacheSize) ||
       !AllocateZeroed(PrinterFontCache, kFontCacheSize) ||

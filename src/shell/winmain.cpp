@@ -20,6 +20,9 @@
 #include "view/font_cache.h"
 #include "view/ole_client.h"
 
+#include "ctl3d.h"
+#include "ddeml.h"
+
 namespace {
 
 constexpr WPARAM kCloseAllCommand = 18200;
@@ -58,9 +61,9 @@ void DestroyThroughParent(HWND parent, HWND window) {
 }  // namespace
 
 void HandleLoopMessage(MSG& msg) {
-  // The find box's dialog keys and the MDI system keys come first once the
-  // layer has dialogs and MDI windows; until then no find box and no MDI
-  // client can exist, and these two steps are left out.
+  // The find box's dialog keys come first here once the layer has
+  // dialogs; until then no find box can exist.
+  if (MdiClient && TranslateMDISysAccel(MdiClient, &msg)) return;
   HACCEL table = ResultNavigator ? NavigatorAccelerators : FrameAccelerators;
   if (FrameWindow && table && TranslateAccelerator(FrameWindow, table, &msg)) return;
   // The navigator's dialog keys follow here once the layer has dialogs.
@@ -82,8 +85,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
   if (InitApplication(instance, previousInstance, commandLine, showCommand) == -1) return -1;
   int exitCode = RunMessageLoop();
   ShutdownApplication();
-  // The frame's DDE instance is ended here (DdeUninitialize) once the
-  // layer's DDEML stand-in exists; until then none is made.
+  DdeUninitialize(DdeInstance);
   DdeInstance = 0;
   return exitCode;
 }
@@ -143,6 +145,6 @@ void ShutdownApplication() {
   UnregisterFrameClasses();
   LogProgramEnd();
   ShutdownSwapMemory();
-  // Ctl3dUnregister follows here once the layer's CTL3D stand-in exists.
+  Ctl3dUnregister(ProgramInstanceHandle);
   FreeDlls();
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/user/mdi_controls.h"
 #include "platform/user/user_input.h"
 #include "search/result_navigator.h"
 #include "shell/command_table.h"
@@ -45,6 +46,19 @@ LRESULT DocProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_DESTROY) ++gDestroyed[id];
   return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT MdiDocProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WORD id = static_cast<WORD>(hwnd);
+  if (message == WM_CLOSE) {
+    ++gCloseRequests[id];
+    auto answer = gCloseAnswers.find(id);
+    return answer == gCloseAnswers.end() ? 1 : answer->second;
+  }
+  if (message == WM_DESTROY) ++gDestroyed[id];
+  if (message == WM_USER) Throw(RecoveryPoint, -1);
+  if (message == WM_USER + 1) PostQuitMessage(0);
+  return DefMDIChildProc(hwnd, message, wParam, lParam);
 }
 
 LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -237,6 +251,81 @@ TEST_F(WinMainTest, TheFrameIsShownWithTheReducedMenuWhileNoDocumentIsOpen) {
   EXPECT_TRUE(NavigatorAccelerators);
   SendMessage(FrameWindow, WM_CLOSE, 0, 0);
   ShutdownApplication();
+}
+
+class MdiWinMainTest : public WinMainTest {
+ protected:
+  void SetUp() override {
+    WinMainTest::SetUp();
+    platform::user::RegisterListAndMdiClasses();
+    gCloseRequests.clear();
+    gDestroyed.clear();
+    gCloseAnswers.clear();
+    char commandLine[] = "";
+    ASSERT_EQ(InitApplication(platform::ProgramInstance(), HINSTANCE(), commandLine, SW_SHOWNORMAL),
+              1);
+    Register("MdiTestDoc", MdiDocProc);
+  }
+  void TearDown() override {
+    if (FrameWindow) SendMessage(FrameWindow, WM_CLOSE, 0, 0);
+    ShutdownApplication();
+    CurrentDocWindow = HWND();
+    WinMainTest::TearDown();
+  }
+  static HWND NewDocument() {
+    MDICREATESTRUCT mc{"MdiTestDoc", "Dokument", platform::ProgramInstance(), 0, 0, 200, 100, 0, 0};
+    HWND doc = HWND(WORD(SendMessage(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc))));
+    EXPECT_TRUE(doc);
+    return doc;
+  }
+};
+
+TEST_F(MdiWinMainTest, TheFrameGetsItsMdiClient) {
+  ASSERT_TRUE(MdiClient);
+  EXPECT_EQ(support::HeadlessSession::ClassName(MdiClient), "MDICLIENT");
+  EXPECT_EQ(GetParent(MdiClient), FrameWindow);
+  EXPECT_EQ(GetDlgCtrlID(MdiClient), 3244);
+}
+
+TEST_F(MdiWinMainTest, ClosingTheFrameClosesEveryChildOnceIconicOnesRestoredFirst) {
+  HWND docs[3] = {NewDocument(), NewDocument(), NewDocument()};
+  ShowWindow(docs[1], SW_SHOWMINIMIZED);
+  ASSERT_TRUE(IsIconic(docs[1]));
+  HWND frame = FrameWindow;
+  SendMessage(frame, WM_CLOSE, 0, 0);
+  for (HWND doc : docs) {
+    EXPECT_EQ(gCloseRequests[static_cast<WORD>(doc)], 1);
+    EXPECT_EQ(gDestroyed[static_cast<WORD>(doc)], 1);
+  }
+  EXPECT_FALSE(IsWindow(frame));
+}
+
+TEST_F(MdiWinMainTest, ARefusingChildKeepsTheFrameAndTheChildrenAfterIt) {
+  HWND docs[3] = {NewDocument(), NewDocument(), NewDocument()};
+  for (HWND doc : docs) gCloseAnswers[static_cast<WORD>(doc)] = 0;
+  CurrentDocWindow = docs[0];
+  EXPECT_EQ(SendMessage(FrameWindow, WM_CLOSE, 0, 0), 0);
+  EXPECT_TRUE(IsWindow(FrameWindow));
+  int asked = 0;
+  for (HWND doc : docs) {
+    EXPECT_TRUE(IsWindow(doc));
+    asked += gCloseRequests[static_cast<WORD>(doc)];
+  }
+  EXPECT_EQ(asked, 1);
+  gCloseAnswers.clear();
+}
+
+TEST_F(MdiWinMainTest, TheRecoveryDestroysTheWindowThroughTheMdiClientAndTheLoopGoesOn) {
+  HWND keep = NewDocument();
+  HWND doc = NewDocument();
+  CurrentDocWindow = doc;
+  PostMessage(doc, WM_USER, 0, 0);
+  PostMessage(keep, WM_USER + 1, 0, 0);
+  EXPECT_EQ(RunMessageLoop(), 0);
+  EXPECT_FALSE(IsWindow(doc));
+  EXPECT_EQ(gDestroyed[static_cast<WORD>(doc)], 1);
+  EXPECT_TRUE(IsWindow(keep));
+  EXPECT_NE(CurrentDocWindow, doc);
 }
 
 TEST_F(WinMainTest, ASecondStartShowsNothingAndEnds) {
