@@ -328,6 +328,19 @@ TEST_F(MdiWinMainTest, TheRecoveryDestroysTheWindowThroughTheMdiClientAndTheLoop
   EXPECT_NE(CurrentDocWindow, doc);
 }
 
+TEST_F(WinMainTest, WithTheMenuTurnedOffTheFrameHasNoMenuBarButTheContextMenuIsThere) {
+  shelltest::WriteWholeFile(dir_.PathOf("ZADEVOZ.INI"), "[Noctil]\r\nTurn Menu Off=1\r\n");
+  char commandLine[] = "";
+  ASSERT_EQ(InitApplication(platform::ProgramInstance(), HINSTANCE(), commandLine, SW_SHOWNORMAL),
+            1);
+  EXPECT_FALSE(GetMenu(FrameWindow));
+  EXPECT_FALSE(DocumentMenu);
+  EXPECT_FALSE(NoDocumentMenu);
+  EXPECT_TRUE(ContextMenu);
+  SendMessage(FrameWindow, WM_CLOSE, 0, 0);
+  ShutdownApplication();
+}
+
 TEST_F(WinMainTest, ASecondStartShowsNothingAndEnds) {
   char commandLine[] = "";
   EXPECT_EQ(WinMain(platform::ProgramInstance(), HINSTANCE(WORD(1)), commandLine, SW_SHOWNORMAL),
