@@ -17,6 +17,7 @@
 // 769 bytes, marked 0x0C; grey when missing), 8 bits x 3 planes (RGB).
 // Runs: a byte of 0xC0 or more repeats the next byte (its low six bits
 // times). Runs may cross line ends; data that end early leave the rest 0.
+// A stored line length far beyond what the width needs is refused.
 #include <array>
 
 #include "platform/imaging/pixels.h"
@@ -26,6 +27,7 @@ namespace platform::imaging {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 128;
+constexpr std::size_t kMaxLinePadding = 64;
 
 std::uint16_t U16(const BYTE* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -49,8 +51,11 @@ std::optional<PixelImage> DecodePcx(const BYTE* data, std::size_t size) {
                          (bits == 2 && planes == 1) || (bits == 4 && planes == 1) ||
                          (bits == 8 && (planes == 1 || planes == 3));
   if (!kindKnown) return std::nullopt;
-  if (lineBytes * 8 < static_cast<std::size_t>(width) * bits || lineBytes > 65535)
-    return std::nullopt;
+  // A line holds what its pixels need, padded to an even length; more
+  // padding than kMaxLinePadding is taken for damage, so that a stored
+  // line length cannot ask for a buffer the picture does not need.
+  const std::size_t needed = (static_cast<std::size_t>(width) * bits + 7) / 8;
+  if (lineBytes < needed || lineBytes > needed + kMaxLinePadding) return std::nullopt;
 
   std::size_t scanBytes = lineBytes * planes;
   std::vector<BYTE> plain(scanBytes * height, 0);

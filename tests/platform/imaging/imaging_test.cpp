@@ -270,6 +270,12 @@ TEST_F(Imaging, SizesBeyondTheCapsGiveNoImage) {
   pcx[9] = 0x40;
   EXPECT_EQ(ImageFromData(pcx.data(), static_cast<DWORD>(pcx.size()), 0), 0);
 
+  pcx = Pcx();
+  pcx[10] = 0xFF;  // 256 lines of 65,534 bytes for a picture 4 pixels wide
+  pcx[66] = 0xFE;
+  pcx[67] = 0xFF;
+  EXPECT_EQ(ImageFromData(pcx.data(), static_cast<DWORD>(pcx.size()), 0), 0);
+
   Bytes png = Png();
   // IHDR width (bytes 16..19, big-endian) 100,000: refused before decoding.
   png[16] = 0x00;

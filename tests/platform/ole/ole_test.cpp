@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ struct MemoryStream {
     auto* m = reinterpret_cast<MemoryStream*>(s);
     ++m->gets;
     std::size_t n = std::min<std::size_t>(count, m->data.size() - m->pos);
-    std::memcpy(buffer, m->data.data() + m->pos, n);
+    if (n) std::memcpy(buffer, m->data.data() + m->pos, n);
     m->pos += n;
     return static_cast<DWORD>(n);
   }
