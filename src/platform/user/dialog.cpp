@@ -16,6 +16,10 @@
 #include "platform/user/user_input.h"
 #include "platform/user/user_internal.h"
 #include "resource_formats.h"
+#if __has_include("platform/user/mdi_controls.h")
+#include "platform/user/mdi_controls.h"
+#define NOCTIL_HAVE_LIST_CONTROLS 1
+#endif
 
 namespace platform::user {
 
@@ -472,6 +476,9 @@ void EnsureDialogClasses() {
   RegisterButtonClass();
   RegisterEditClass();
   RegisterStaticClass();
+#ifdef NOCTIL_HAVE_LIST_CONTROLS
+  RegisterListAndMdiClasses();
+#endif
 }
 
 }  // namespace platform::user

@@ -483,6 +483,34 @@ TEST_F(DialogTest, ModalLoopTranslatesPostedKeysForTheEdit) {
   EXPECT_EQ(dialogs.Last("PLAIN").atEnd.Text(201), "ab");
 }
 
+TEST_F(DialogTest, ScriptChoosesListEntriesAndReadsThemBack) {
+  support::ScriptedDialogs dialogs;
+  Log().react = [](HWND d, UINT m, WPARAM, LPARAM, BOOL&) {
+    if (m == WM_INITDIALOG) {
+      for (const char* s : {"eins", "zwei", "drei"}) {
+        SendDlgItemMessage(d, 701, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendDlgItemMessage(d, 702, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      }
+    }
+    return false;
+  };
+  dialogs.On("LISTS").Choose(701, "ZW").ChooseIndex(702, 2).Press(IDOK);
+  EXPECT_EQ(DialogBox(Inst(), "LISTS", frame_, RecordingDialogProc), IDOK);
+  const support::DialogView& end = dialogs.Last("LISTS").atEnd;
+  ASSERT_TRUE(end.Control(701));
+  EXPECT_EQ(end.Control(701)->items, (std::vector<std::string>{"eins", "zwei", "drei"}));
+  EXPECT_EQ(end.Control(701)->selection, 1);
+  EXPECT_EQ(end.Control(702)->selection, 2);
+  EXPECT_EQ(dialogs.Last("LISTS").atInit.Control(701)->selection, -1);
+  auto changed = [](int id, WORD code) {
+    for (const Command& c : Log().notifications)
+      if (c.id == id && c.code == code) return true;
+    return false;
+  };
+  EXPECT_TRUE(changed(701, LBN_SELCHANGE));
+  EXPECT_TRUE(changed(702, CBN_SELCHANGE));
+}
+
 TEST_F(DialogTest, OwnerHearsEnterIdleFromTheDialogLoop) {
   int idle = 0;
   WPARAM code = 0xFFFF;

@@ -108,6 +108,31 @@ TEST_F(StaticTest, MnemonicsOfLabelsAndGroupBoxesFocusTheNextControl) {
   EXPECT_EQ(IdOf(GetFocus()), 508);
 }
 
+TEST_F(StaticTest, ParentChoosesTheColoursThroughCtlColor) {
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
+  std::vector<std::pair<int, WORD>> asked;
+  Log().react = [&](HWND, UINT m, WPARAM w, LPARAM l, BOOL& r) {
+    if (m != WM_CTLCOLOR) return false;
+    HWND control(LOWORD(static_cast<std::uintptr_t>(l)));
+    asked.emplace_back(GetDlgCtrlID(control), HIWORD(static_cast<std::uintptr_t>(l)));
+    if (GetDlgCtrlID(control) != 501) return false;
+    SetTextColor(HDC(w), RGB(255, 0, 0));
+    r = static_cast<BOOL>(yellow.Value());
+    return true;
+  };
+  InvalidateRect(Item(501), nullptr, TRUE);
+  InvalidateRect(Item(508), nullptr, TRUE);
+  PumpModeless(dialog_);
+  RECT r;
+  GetClientRect(Item(501), &r);
+  EXPECT_EQ(HeadlessSession::ClientPixel(Item(501), r.right - 1, r.bottom - 1), RGB(255, 255, 0));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(501, CTLCOLOR_STATIC)),
+            asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(508, CTLCOLOR_EDIT)), asked.end());
+  Log().react = nullptr;
+  DeleteObject(yellow);
+}
+
 TEST_F(StaticTest, IconStaticTakesTheIconSize) {
   HWND icon = Item(506);
   EXPECT_TRUE(SendMessage(icon, STM_GETICON, 0, 0));
