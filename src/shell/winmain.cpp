@@ -61,12 +61,11 @@ void DestroyThroughParent(HWND parent, HWND window) {
 }  // namespace
 
 void HandleLoopMessage(MSG& msg) {
-  // The find box's dialog keys come first here once the layer has
-  // dialogs; until then no find box can exist.
+  if (FindDialog && IsDialogMessage(FindDialog, &msg)) return;
   if (MdiClient && TranslateMDISysAccel(MdiClient, &msg)) return;
   HACCEL table = ResultNavigator ? NavigatorAccelerators : FrameAccelerators;
   if (FrameWindow && table && TranslateAccelerator(FrameWindow, table, &msg)) return;
-  // The navigator's dialog keys follow here once the layer has dialogs.
+  if (ResultNavigator && IsDialogMessage(ResultNavigator, &msg)) return;
   TranslateMessage(&msg);
   DispatchMessage(&msg);
 }

@@ -27,6 +27,7 @@
 #include "store/window_tables.h"
 #include "support/headless_session.h"
 #include "support/message_boxes.h"
+#include "tools/rc/compile_script.h"
 #include "view/docwindow.h"
 #include "view/docwindow_flags.h"
 #include "view/ole_client.h"
@@ -39,6 +40,23 @@ constexpr UINT kThrowInBox = WM_USER + 100;
 constexpr UINT kThrowInPump = WM_USER + 101;
 constexpr UINT kThrowNow = WM_USER + 102;
 constexpr UINT kAfterThrow = WM_USER + 103;
+constexpr UINT kThrowInDialog = WM_USER + 104;
+
+HINSTANCE gDialogModule;
+
+// The dialog throws from inside its modal loop, on a message it posts to
+// itself once it is up.
+BOOL ThrowingDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    PostMessage(dialog, WM_USER, 0, 0);
+    return TRUE;
+  }
+  if (message == WM_USER) {
+    PostMessage(GetWindow(dialog, GW_OWNER), kAfterThrow, 0, 0);
+    Throw(RecoveryPoint, -1);
+  }
+  return FALSE;
+}
 
 LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && wParam == 19999) gEvents.push_back("19999");
@@ -79,6 +97,10 @@ LRESULT WorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       gEvents.push_back("pump returned");
       return 0;
     }
+    case kThrowInDialog:
+      DialogBox(gDialogModule, "WARTEN", hwnd, ThrowingDialogProc);
+      gEvents.push_back("dialog returned");
+      return 0;
     case kThrowNow:
       Throw(RecoveryPoint, static_cast<int>(static_cast<short>(wParam)));
     case kAfterThrow:
@@ -177,11 +199,11 @@ class RecoveryTest : public ::testing::Test {
     DriveRetryArmed = 1;
   }
 
-  // Runs the main loop with `first` posted to the worker, then the message
-  // that ends the loop.
-  int RunLoopWith(UINT first, int value) {
+  // Runs the main loop with `first` posted to the worker, then (unless the
+  // code under test posts it) the message that ends the loop.
+  int RunLoopWith(UINT first, int value, bool postNext = true) {
     PostMessage(worker_, first, static_cast<WPARAM>(static_cast<WORD>(value)), 0);
-    PostMessage(worker_, kAfterThrow, 0, 0);
+    if (postNext) PostMessage(worker_, kAfterThrow, 0, 0);
     return RunMessageLoop();
   }
 
@@ -241,6 +263,25 @@ TEST_F(RecoveryTest, AThrowFromInsideAMessageBoxClosesTheDocumentWindowInOrder) 
   EXPECT_FALSE(gLineTableBlock);
   EXPECT_TRUE(IsWindow(worker_));
   EXPECT_TRUE(IsWindow(FrameWindow));
+}
+
+TEST_F(RecoveryTest, AThrowFromInsideADialogClosesTheDocumentWindowInOrder) {
+  auto image = rc_testing::CompileResourceScript(
+      "WARTEN DIALOG 0, 0, 120, 40\nBEGIN\n  PUSHBUTTON \"Abbrechen\", IDCANCEL, 40, 12, 40, "
+      "14\nEND\n");
+  ASSERT_TRUE(image);
+  gDialogModule = platform::testing::AddResourceModule(*image);
+  ASSERT_TRUE(gDialogModule);
+  platform::testing::ClearDialogRecords();
+  EXPECT_EQ(RunLoopWith(kThrowInDialog, 0, false), 0);
+  EXPECT_EQ(gEvents, kRecoveryOrder);
+  ExpectWindowClosed();
+  ASSERT_EQ(platform::testing::DialogRecords().size(), 1u);
+  const auto& dialog = platform::testing::DialogRecords().front();
+  EXPECT_EQ(dialog.ending, platform::testing::DialogEnding::Exception);
+  EXPECT_FALSE(IsWindow(dialog.hwnd));
+  EXPECT_TRUE(IsWindowEnabled(worker_));
+  platform::testing::RemoveResourceModule(gDialogModule);
 }
 
 TEST_F(RecoveryTest, AThrowFromInsideAMessagePumpClosesTheDocumentWindowInOrder) {

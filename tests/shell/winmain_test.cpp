@@ -20,6 +20,8 @@
 #include "shell_test_support.h"
 #include "support/headless_session.h"
 #include "support/message_boxes.h"
+#include "tools/rc/compile_script.h"
+#include "view/find_dialog.h"
 #include "view/docwindow.h"
 
 namespace {
@@ -313,6 +315,40 @@ TEST_F(MdiWinMainTest, ARefusingChildKeepsTheFrameAndTheChildrenAfterIt) {
   }
   EXPECT_EQ(asked, 1);
   gCloseAnswers.clear();
+}
+
+BOOL FindBoxProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(MdiWinMainTest, MdiSystemKeysGoToTheFindBoxWhileItHasTheFocus) {
+  auto image = rc_testing::CompileResourceScript(
+      "SUCHEN DIALOG 0, 0, 120, 40\nBEGIN\n  PUSHBUTTON \"Weiter\", IDOK, 40, 12, 40, 14\nEND\n");
+  ASSERT_TRUE(image);
+  HINSTANCE module = platform::testing::AddResourceModule(*image);
+  HWND doc = NewDocument();
+  SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(static_cast<WORD>(doc)), 0);
+  auto pressCtrlF4 = [&] {
+    session_.KeyDown(VK_CONTROL);
+    session_.KeyDown(VK_F4);
+    session_.KeyUp(VK_F4);
+    session_.KeyUp(VK_CONTROL);
+    MSG msg;
+    while (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) HandleLoopMessage(msg);
+  };
+
+  FindDialog = CreateDialog(module, "SUCHEN", FrameWindow, FindBoxProc);
+  ASSERT_TRUE(FindDialog);
+  SetFocus(GetDlgItem(FindDialog, IDOK));
+  pressCtrlF4();
+  EXPECT_EQ(gCloseRequests[static_cast<WORD>(doc)], 0);
+
+  DestroyWindow(FindDialog);
+  FindDialog = HWND();
+  SetFocus(doc);
+  pressCtrlF4();
+  EXPECT_EQ(gCloseRequests[static_cast<WORD>(doc)], 1);
+  platform::testing::RemoveResourceModule(module);
 }
 
 TEST_F(MdiWinMainTest, TheRecoveryDestroysTheWindowThroughTheMdiClientAndTheLoopGoesOn) {
