@@ -51,7 +51,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEndsWithAFailure) {
   EXPECT_EQ(Run(""), 1);
-  EXPECT_NE(Output().find("Keine Anzeige vorhanden"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("no display"), std::string::npos) << Output();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "noctil" / "Noctil.log"));
 }
 
