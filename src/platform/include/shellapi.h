@@ -59,6 +59,11 @@ namespace platform {
 // new HDROP; false (and nothing posted) when no such window accepts files
 // or the list is empty.
 bool PostDroppedFiles(HWND hwnd, const std::vector<std::string>& utf8Files, POINT clientPoint);
+// The same for a drop the window system names by its top-level window and
+// a screen point: the drop goes to the deepest window under the point (and
+// from there to the nearest one that accepts files). The display backend's
+// drop handler, installed when the first window accepts files.
+bool PostDroppedFilesAt(HWND topLevel, POINT screen, const std::vector<std::string>& utf8Files);
 // Whether a window asked for dropped files.
 bool AcceptsDroppedFiles(HWND hwnd);
 

@@ -1,6 +1,8 @@
 // Dropped files: the windows that accept them, the HDROP blocks holding
 // the file list and the drop point, and the entry the display backend
-// calls when the window system drops files on one of our windows.
+// calls when the window system drops files on one of our windows. The
+// first window that accepts files installs that entry as the display
+// backend's drop handler.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "handle_table.h"
 #include "kernel_paths.h"
 #include "layer_log.h"
+#include "platform/display/sdl_backend.h"
 #include "platform/shellapi/shell_internal.h"
 #include "shellapi.h"
 #include "user.h"
@@ -37,6 +40,13 @@ Drop* FindDrop(HDROP drop, const char* caller) {
   return d;
 }
 
+void InstallDropHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  platform::display::SetFileDropHandler(platform::PostDroppedFilesAt);
+}
+
 }  // namespace
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
@@ -44,10 +54,12 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
     platform::LayerLog("DragAcceptFiles: no window %u", hwnd.Value());
     return;
   }
-  if (accept)
-    State().accepting.insert(hwnd.Value());
-  else
+  if (!accept) {
     State().accepting.erase(hwnd.Value());
+    return;
+  }
+  State().accepting.insert(hwnd.Value());
+  InstallDropHandler();
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {
@@ -106,6 +118,23 @@ bool PostDroppedFiles(HWND hwnd, const std::vector<std::string>& utf8Files, POIN
     return false;
   }
   return true;
+}
+
+bool PostDroppedFilesAt(HWND topLevel, POINT screen, const std::vector<std::string>& utf8Files) {
+  if (!IsWindow(topLevel)) return false;
+  HWND target = topLevel;
+  for (int depth = 0; depth < 64; ++depth) {
+    POINT local = screen;
+    ScreenToClient(target, &local);
+    HWND child = ChildWindowFromPoint(target, local);
+    if (!child || child == target) break;
+    target = child;
+  }
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  if (PostDroppedFiles(target, utf8Files, client)) return true;
+  LayerLog("drop: no window under the point takes files");
+  return false;
 }
 
 namespace testing {

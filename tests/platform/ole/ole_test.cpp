@@ -126,6 +126,28 @@ Bytes StaticBitmapStream() {
   return s;
 }
 
+// A metafile with nothing but its header and the end record.
+Bytes EmptyMetafile() {
+  return {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0,  // header, 12 words
+          3, 0, 0, 0, 0, 0};                                      // end record
+}
+
+// Embedded, with a metafile presentation: mapping mode 8, 2000 x 1000.
+Bytes MetafileStream() {
+  Bytes s;
+  U32(s, 0x0501);
+  U32(s, OT_EMBEDDED);
+  Str(s, "MSDraw");
+  Str(s, "");
+  Str(s, "");
+  Blob(s, Bytes{1});
+  Bytes pict = {8, 0, 0xD0, 0x07, 0xE8, 0x03, 0, 0};
+  Bytes wmf = EmptyMetafile();
+  pict.insert(pict.end(), wmf.begin(), wmf.end());
+  Picture(s, "METAFILEPICT", pict);
+  return s;
+}
+
 class Ole : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -233,7 +255,8 @@ TEST_F(Ole, DrawingShowsThePresentationAtTheBounds) {
 }
 
 TEST_F(Ole, SavingWritesTheStreamBackByteForByte) {
-  for (const Bytes& original : {EmbeddedStream(), LinkedStream(), StaticBitmapStream()}) {
+  for (const Bytes& original :
+       {EmbeddedStream(), LinkedStream(), StaticBitmapStream(), MetafileStream()}) {
     LPOLEOBJECT object = Load(original);
     ASSERT_TRUE(object);
     MemoryStream out = StreamOf({});
@@ -292,6 +315,40 @@ TEST_F(Ole, LinkDataAndLinkOptions) {
   EXPECT_EQ(OleGetData(embedded, CF_TEXT, &data), OLE_ERROR_FORMAT);
   OleDelete(linked);
   OleDelete(embedded);
+}
+
+TEST_F(Ole, PicturesComeAsMetafilesAndBitmaps) {
+  LPOLEOBJECT drawing = Load(MetafileStream());
+  LPOLEOBJECT still = Load(StaticBitmapStream(), "Static");
+  ASSERT_TRUE(drawing && still);
+  HANDLE data;
+  ASSERT_EQ(OleGetData(drawing, CF_METAFILEPICT, &data), OLE_WARN_DELETE_DATA);
+  auto* pict = static_cast<METAFILEPICT*>(GlobalLock(HGLOBAL(data)));
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(pict->mm, MM_ANISOTROPIC);
+  EXPECT_EQ(pict->xExt, 2000);
+  EXPECT_EQ(pict->yExt, 1000);
+  HGLOBAL bits = GetMetaFileBits(pict->hMF);
+  GlobalUnlock(HGLOBAL(data));
+  GlobalFree(HGLOBAL(data));
+  ASSERT_TRUE(bits);
+  const BYTE* wmf = static_cast<const BYTE*>(GlobalLock(bits));
+  EXPECT_EQ(Bytes(wmf, wmf + GlobalSize(bits)), EmptyMetafile());
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  EXPECT_EQ(OleGetData(drawing, CF_BITMAP, &data), OLE_ERROR_FORMAT);
+
+  ASSERT_EQ(OleGetData(still, CF_BITMAP, &data), OLE_WARN_DELETE_DATA);
+  HBITMAP bitmap(data.Value());
+  BITMAP bm{};
+  ASSERT_EQ(GetObject(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmHeight, 1);
+  DeleteObject(bitmap);
+  EXPECT_EQ(OleGetData(still, RegisterClipboardFormat("OwnerLink"), &data), OLE_ERROR_FORMAT)
+      << "a static object has no link data";
+  OleDelete(drawing);
+  OleDelete(still);
 }
 
 TEST_F(Ole, CopyingPutsTheObjectFormatsOnTheOpenClipboard) {

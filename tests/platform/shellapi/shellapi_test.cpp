@@ -103,6 +103,29 @@ TEST_F(Drop, ADropOnAChildGoesToTheAcceptingParent) {
   DragFinish(drop);
 }
 
+TEST_F(Drop, ADropAtAScreenPointGoesToTheWindowUnderIt) {
+  DragAcceptFiles(child, TRUE);
+  DragAcceptFiles(top, TRUE);
+  POINT overChild{5, 6}, overTop{150, 90};
+  ClientToScreen(child, &overChild);
+  ClientToScreen(top, &overTop);
+  ASSERT_TRUE(platform::PostDroppedFilesAt(top, overChild, {"/tmp/a"}));
+  ASSERT_TRUE(platform::PostDroppedFilesAt(top, overTop, {"/tmp/b"}));
+  session.PumpUntilIdle();
+  ASSERT_EQ(gDrops.size(), 2u);
+  EXPECT_EQ(gDrops[0].first, child);
+  EXPECT_EQ(gDrops[1].first, top);
+  POINT pt{};
+  EXPECT_TRUE(DragQueryPoint(HDROP(gDrops[0].second), &pt));
+  EXPECT_EQ(pt.x, 5);
+  EXPECT_EQ(pt.y, 6);
+  EXPECT_TRUE(DragQueryPoint(HDROP(gDrops[1].second), &pt));
+  EXPECT_EQ(pt.x, 150);
+  EXPECT_EQ(pt.y, 90);
+  DragFinish(HDROP(gDrops[0].second));
+  DragFinish(HDROP(gDrops[1].second));
+}
+
 TEST_F(Drop, APointOutsideTheClientAreaIsReported) {
   DragAcceptFiles(top, TRUE);
   ASSERT_TRUE(platform::PostDroppedFiles(top, {"/tmp/a"}, POINT{-3, 500}));
