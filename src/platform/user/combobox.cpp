@@ -16,6 +16,7 @@
 
 #include "gdi.h"
 #include "kernel_text.h"
+#include "platform/user/dialog_internal.h"
 #include "platform/user/listbox_internal.h"
 #include "platform/user/mdi_controls.h"
 #include "platform/user/user_internal.h"
@@ -46,6 +47,10 @@ struct Combo {
   bool dropped = false;
   bool extendedUi = false;
   bool focused = false;
+  // True while the combo itself puts text into its edit: the edit's
+  // EN_UPDATE/EN_CHANGE are then not passed on as CBN_EDIT*, since the
+  // user did not edit anything.
+  bool settingEditText = false;
   HFONT font;
 };
 
@@ -70,6 +75,14 @@ int ButtonWidth() {
   return GetSystemMetrics(SM_CXVSCROLL);
 }
 
+// Puts `text` into the combo's edit part without passing its change
+// notifications on.
+void SetEditText(HWND hwnd, HWND edit, const char* text) {
+  if (Combo* c = Find(hwnd)) c->settingEditText = true;
+  SetWindowText(edit, text);
+  if (Combo* c = Find(hwnd)) c->settingEditText = false;
+}
+
 // Puts the selected item's text into the edit part (or the combo's own
 // text).
 void ShowSelection(HWND hwnd) {
@@ -88,7 +101,7 @@ void ShowSelection(HWND hwnd) {
   }
   if (!(c = Find(hwnd))) return;
   if (c->edit) {
-    SetWindowText(c->edit, text.c_str());
+    SetEditText(hwnd, c->edit, text.c_str());
     if ((c = Find(hwnd)) && c->edit) SendMessage(c->edit, kEmSetSel, 0, MAKELPARAM(0, 0xFFFF));
   } else {
     c->text = text;
@@ -154,6 +167,7 @@ LRESULT Create(HWND hwnd, const CREATESTRUCT* cs) {
     SetProp(list, kComboOwnerProp, HANDLE(hwnd.Value()));
   }
   HWND edit;
+  EnsureDialogClasses();
   if (Kind(c) != CBS_DROPDOWNLIST && FindClass("edit", HINSTANCE())) {
     DWORD editStyle = WS_CHILD | WS_VISIBLE | ((c.style & CBS_AUTOHSCROLL) ? 0x0080u : 0u);
     edit = CreateWindow("edit", "", editStyle, 0, 0, 0, c.editHeight, hwnd,
@@ -194,10 +208,12 @@ LRESULT FromEdit(HWND hwnd, WORD code) {
   if (!c) return 0;
   switch (code) {
     case kEnChange: {
+      if (c->settingEditText) return 0;
       Notify(hwnd, CBN_EDITCHANGE);
       return 0;
     }
     case kEnUpdate:
+      if (c->settingEditText) return 0;
       Notify(hwnd, CBN_EDITUPDATE);
       return 0;
     case kEnSetFocus:
@@ -235,7 +251,7 @@ void SetText(HWND hwnd, Combo& c, LPCSTR text) {
   std::string t = text ? text : "";
   if (c.limit && t.size() > c.limit) t.resize(c.limit);
   if (c.edit) {
-    SetWindowText(c.edit, t.c_str());
+    SetEditText(hwnd, c.edit, t.c_str());
     return;
   }
   if (Kind(c) == CBS_DROPDOWNLIST) {

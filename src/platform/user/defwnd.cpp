@@ -8,6 +8,7 @@
 #include "gdi.h"
 #include "layer_log.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/user/mdi_controls.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/user_private.h"
 
@@ -324,12 +325,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                      POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
     case WM_NCPAINT:
       PaintNonClient(hwnd);
+      PaintWindowScrollBars(hwnd);
       return 0;
     case WM_NCACTIVATE:
       w->ncActive = wParam != 0;
       PaintNonClient(hwnd);
+      PaintWindowScrollBars(hwnd);
       return TRUE;
     case WM_NCLBUTTONDOWN:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+        TrackWindowScrollBar(hwnd, wParam, POINT{static_cast<SHORT>(LOWORD(lParam)),
+                                                 static_cast<SHORT>(HIWORD(lParam))});
+        return 0;
+      }
       return NcButtonDown(hwnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
       if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))

@@ -124,10 +124,14 @@ bool PrepareMouse(HWND target, int hit, UINT message, bool press) {
   if (hit == HTERROR) return false;
   if (!press) return true;
   HWND top = TopLevelOf(target);
-  if (!top || top == GetDesktopWindow() || top == GetActiveWindow()) return true;
+  if (!top || top == GetDesktopWindow()) return true;
+  // A press on a child window asks too, even inside the active top-level
+  // window: that is how a click activates an inactive MDI child.
+  bool topActive = top == GetActiveWindow();
+  if (topActive && target == top) return true;
   LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, top.Value(),
                           MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
-  if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveInternal(top, true);
+  if (!topActive && (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT)) SetActiveInternal(top, true);
   return IsWindow(target) && r != MA_ACTIVATEANDEAT;
 }
 

@@ -11,6 +11,8 @@
 #include "layer_log.h"
 #include "platform/display/display.h"
 #include "platform/display/surface.h"
+#include "platform/user/dialog_internal.h"
+#include "platform/user/mdi_controls.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/user_private.h"
 
@@ -469,6 +471,12 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
                     LPVOID param) {
   Registry& r = Reg();
   WindowClass* cls = FindClassIn(r, className);
+  if (!cls) {
+    // The standard control classes are registered when first asked for.
+    EnsureDialogClasses();
+    RegisterListAndMdiClasses();
+    cls = FindClassIn(r, className);
+  }
   if (!cls) {
     LayerLog("CreateWindow: no class %s", NameOf(className).c_str());
     return HWND();

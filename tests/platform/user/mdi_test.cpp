@@ -309,3 +309,26 @@ TEST_F(MdiTest, TileCascadeAndIcons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MdiTest, ClickIntoAnInactiveChildActivatesIt) {
+  HWND first = NewChild("Eins");
+  HWND second = NewChild("Zwei");
+  session.PumpUntilIdle();
+  ASSERT_EQ(Active(), second);
+  RECT client;
+  GetClientRect(first, &client);
+  RECT other;
+  GetWindowRect(second, &other);
+  // A point of the first child's client area that the second child,
+  // cascaded over it, leaves free.
+  POINT inside{4, client.bottom - 4};
+  ClientToScreen(first, &inside);
+  ASSERT_LT(inside.x, other.left);
+  session.ClickScreen(inside);
+  session.PumpUntilIdle();
+  EXPECT_EQ(Active(), first);
+}
+
+}  // namespace
