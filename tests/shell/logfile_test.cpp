@@ -62,6 +62,12 @@ struct SizeCase {
   bool kept;
 };
 
+// Readable, stable test names: the setting, the old size and the outcome.
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << "limit_" << (c.setting ? c.setting : "default") << "_old_" << c.oldSize
+       << (c.kept ? "_kept" : "_restarted");
+}
+
 class LogSizeTest : public LogFileTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(LogSizeTest, ALogLongerThanTheLimitStartsAgain) {
@@ -86,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, LogSizeTest,
                                            SizeCase{nullptr, 250 * 1024, false},
                                            SizeCase{"1", 1024, true}, SizeCase{"1", 1025, false},
                                            SizeCase{"0", 1, false}, SizeCase{"0", 0, true},
-                                           SizeCase{"4194304", 1025, true}));
+                                           SizeCase{"4194304", 1025, true}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           return ::testing::PrintToString(info.param);
+                         });
 
 TEST_F(LogFileTest, ALogDeletedWhileRunningStartsWithTheNextLine) {
   OpenLog();
