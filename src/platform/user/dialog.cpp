@@ -559,8 +559,6 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!PeekWindow(dialog)) return 0;
   DialogState* st = FindDialogState(dialog);
   if (st && st->proc) {
-    if (HasMsgResultField(dialog) && !ReturnsValueDirectly(message))
-      SetWindowLong(dialog, DWL_MSGRESULT, 0);
     BOOL handled = CallDialogProc(st->proc, dialog, message, wParam, lParam);
     if (!PeekWindow(dialog)) return handled;
     if (handled) {

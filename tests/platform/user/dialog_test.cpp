@@ -511,6 +511,21 @@ TEST_F(DialogTest, ScriptChoosesListEntriesAndReadsThemBack) {
   EXPECT_TRUE(changed(702, CBN_SELCHANGE));
 }
 
+TEST_F(DialogTest, IndirectTemplatesRunAndDamagedOnesFail) {
+  auto bytes = platform::FindResourceData(Inst(), RT_DIALOG, "PLAIN");
+  ASSERT_TRUE(bytes);
+  support::ScriptedDialogs dialogs;
+  dialogs.OnEvery("").Press(202);
+  Log().endOn = {202};
+  EXPECT_EQ(
+      DialogBoxIndirectParam(Inst(), bytes->data(), bytes->size(), frame_, RecordingDialogProc, 0),
+      202);
+  EXPECT_EQ(DialogBoxIndirectParam(Inst(), bytes->data(), bytes->size() / 2, frame_,
+                                   RecordingDialogProc, 0),
+            -1);
+  EXPECT_EQ(DialogBoxIndirectParam(Inst(), nullptr, 0, frame_, RecordingDialogProc, 0), -1);
+}
+
 TEST_F(DialogTest, OwnerHearsEnterIdleFromTheDialogLoop) {
   int idle = 0;
   WPARAM code = 0xFFFF;
