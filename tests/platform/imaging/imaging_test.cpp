@@ -303,6 +303,20 @@ TEST_F(Imaging, TruncatedPicturesNeverReadPastTheirData) {
   }
 }
 
+TEST_F(Imaging, DamagedBytesNeverCrashADecoder) {
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.name);
+    const Bytes good = f.make();
+    for (std::size_t at = 0; at < std::min<std::size_t>(good.size(), 160); ++at) {
+      for (BYTE value : {BYTE{0x00}, BYTE{0xFF}, BYTE{0x7F}}) {
+        Bytes bad = good;
+        bad[at] = value;
+        ImageFree(ImageFromData(bad.data(), static_cast<DWORD>(bad.size()), 0));
+      }
+    }
+  }
+}
+
 TEST_F(Imaging, ResizeScalesFromTheOriginalAndRenewsTheDib) {
   Bytes data = Png();
   HIMAGE image = ImageFromData(data.data(), static_cast<DWORD>(data.size()), 0);

@@ -421,6 +421,42 @@ TEST_F(Ole, DamagedStreamsGiveNoObject) {
   EXPECT_EQ(object, nullptr);
 }
 
+TEST_F(Ole, DamagedBytesGiveAnObjectOrAnErrorNeverACrash) {
+  HWND w = Window();
+  HDC dc = GetDC(w);
+  for (const Bytes& good : {EmbeddedStream(), StaticBitmapStream(), MetafileStream()}) {
+    for (std::size_t at = 0; at < good.size(); ++at) {
+      for (BYTE value : {BYTE{0x00}, BYTE{0xFF}, BYTE{0x05}}) {
+        Bytes bad = good;
+        bad[at] = value;
+        MemoryStream m = StreamOf(bad);
+        LPOLEOBJECT object = nullptr;
+        if (OleLoadFromStream(&m.stream, "StdFileEditing", &client, doc, "x", &object) != OLE_OK)
+          continue;
+        RECT r{0, 0, 20, 10};
+        OleDraw(object, dc, &r, nullptr, HDC());
+        OleQueryBounds(object, &r);
+        HANDLE data;
+        for (OLECLIPFORMAT f : {CF_DIB, CF_BITMAP, CF_METAFILEPICT}) {
+          if (OleGetData(object, f, &data) != OLE_WARN_DELETE_DATA) continue;
+          if (f == CF_BITMAP) {
+            DeleteObject(HBITMAP(data.Value()));
+            continue;
+          }
+          if (f == CF_METAFILEPICT) {
+            auto* pict = static_cast<METAFILEPICT*>(GlobalLock(HGLOBAL(data)));
+            DeleteMetaFile(pict->hMF);
+            GlobalUnlock(HGLOBAL(data));
+          }
+          GlobalFree(HGLOBAL(data));
+        }
+        OleDelete(object);
+      }
+    }
+  }
+  ReleaseDC(w, dc);
+}
+
 TEST_F(Ole, UnknownObjectPointersAreRefused) {
   OLEOBJECT* bogus = reinterpret_cast<OLEOBJECT*>(&client);
   RECT r{};
