@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "gdi.h"
 #include "kernel_resources.h"
 #include "layer_log.h"
 #include "platform/display/display.h"
@@ -214,7 +215,12 @@ LRESULT DefaultDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         SetEnding(dialog, testing::DialogEnding::Destroyed, 0);
       }
       return 0;
+    case WM_GETFONT: {
+      DialogState* st = FindDialogState(dialog);
+      return st ? st->font.Value() : 0;
+    }
     case WM_NCDESTROY:
+      if (DialogState* st = FindDialogState(dialog); st && st->font) DeleteObject(st->font);
       gDialogs.erase(dialog.Value());
       return DefWindowProc(dialog, message, wParam, lParam);
     default:
@@ -231,7 +237,8 @@ LRESULT CALLBACK DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, const std::string& name, HWND owner,
                  DLGPROC proc, LPARAM param, bool modal, int recordIndex) {
   EnsureDialogClasses();
-  SIZE base = DialogFontBaseUnits(t.faceName, t.pointSize);
+  HFONT font = CreateDialogFont(t.faceName, t.pointSize);
+  SIZE base = DialogFontBaseUnits(font);
   DWORD style = t.style & ~WS_VISIBLE;
   DWORD exStyle = t.exStyle | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
   bool child = (style & WS_CHILD) != 0;
@@ -269,6 +276,7 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, const std::string&
                              r.right - r.left, r.bottom - r.top, owner, menu, instance, nullptr);
   if (!hwnd) {
     LayerLog("dialog %s: the dialog window cannot be made", name.c_str());
+    if (font) DeleteObject(font);
     return HWND();
   }
   DialogState& st = DialogStateFor(hwnd);
@@ -280,7 +288,12 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, const std::string&
   st.modal = modal;
   st.recordIndex = recordIndex;
   st.base = base;
+  st.font = font;
   if (testing::DialogRecord* rec = RecordOf(st)) rec->hwnd = hwnd;
+  if (font) {
+    SendMessage(hwnd, WM_SETFONT, font.Value(), FALSE);
+    if (!IsWindow(hwnd)) return HWND();
+  }
 
   for (const DialogItemTemplate& item : t.items) {
     std::string text = item.text.isId ? "#" + std::to_string(item.text.id) : item.text.text;
@@ -289,6 +302,8 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, const std::string&
     HWND control =
         CreateWindowEx(item.exStyle, item.className.c_str(), text.c_str(), item.style | WS_CHILD, x,
                        y, cx, cy, hwnd, HMENU(item.id), instance, nullptr);
+    if (!IsWindow(hwnd)) return HWND();
+    if (control && font) SendMessage(control, WM_SETFONT, font.Value(), FALSE);
     if (!IsWindow(hwnd)) return HWND();
     if (!control)
       LayerLog("dialog %s: control %u of class %s cannot be made; left out", name.c_str(), item.id,

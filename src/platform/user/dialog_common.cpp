@@ -13,14 +13,24 @@ namespace platform::user {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr int kScreenDpi = 96;
 
-SIZE MeasureBaseUnits() {
+// The average character of the DC's font: the width of the alphabet over
+// 52, rounded, and the font's height.
+SIZE MeasureBaseUnits(HFONT font) {
   SIZE base{8, 16};
   HDC dc = GetDC(HWND());
   if (!dc) return base;
+  HGDIOBJ old;
+  if (font) old = SelectObject(dc, font);
   DWORD extent = GetTextExtent(dc, kAlphabet, 52);
   if (LOWORD(extent) > 0) base.cx = (LOWORD(extent) / 26 + 1) / 2;
-  if (HIWORD(extent) > 0) base.cy = HIWORD(extent);
+  TEXTMETRIC tm{};
+  if (GetTextMetrics(dc, &tm) && tm.tmHeight > 0)
+    base.cy = tm.tmHeight;
+  else if (HIWORD(extent) > 0)
+    base.cy = HIWORD(extent);
+  if (font) SelectObject(dc, old);
   ReleaseDC(HWND(), dc);
   if (base.cx <= 0) base.cx = 1;
   if (base.cy <= 0) base.cy = 1;
@@ -122,12 +132,19 @@ void DrawMnemonicText(HDC dc, int x, int y, const std::string& shown, int mnemon
   DeleteObject(pen);
 }
 
-// Every face maps to the layer's one text font for now, so the base units
-// are those of the system font whatever the template names; templates keep
-// their proportions because controls and dialog scale alike.
-SIZE DialogFontBaseUnits(const std::string&, int) {
-  static SIZE base = MeasureBaseUnits();
-  return base;
+HFONT CreateDialogFont(const std::string& face, int pointSize) {
+  if (pointSize <= 0 || face.empty()) return HFONT();
+  int height = -MulDivRound(pointSize, kScreenDpi, 72);
+  return CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
+}
+
+SIZE DialogFontBaseUnits(HFONT font) {
+  if (!font) {
+    static SIZE system = MeasureBaseUnits(HFONT());
+    return system;
+  }
+  return MeasureBaseUnits(font);
 }
 
 }  // namespace platform::user
@@ -135,13 +152,13 @@ SIZE DialogFontBaseUnits(const std::string&, int) {
 using namespace platform::user;
 
 LONG GetDialogBaseUnits() {
-  SIZE base = DialogFontBaseUnits("", 0);
+  SIZE base = DialogFontBaseUnits(HFONT());
   return static_cast<LONG>(MAKELONG(static_cast<WORD>(base.cx), static_cast<WORD>(base.cy)));
 }
 
 void MapDialogRect(HWND dialog, LPRECT rect) {
   if (!rect) return;
-  SIZE base = DialogFontBaseUnits("", 0);
+  SIZE base = DialogFontBaseUnits(HFONT());
   if (DialogState* st = FindDialogState(dialog)) base = st->base;
   rect->left = MulDivRound(rect->left, base.cx, 4);
   rect->right = MulDivRound(rect->right, base.cx, 4);

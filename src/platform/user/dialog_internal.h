@@ -38,9 +38,12 @@ void DrawMnemonicText(HDC dc, int x, int y, const std::string& shown, int mnemon
 int TextWidthIn(HDC dc, const std::string& text);
 int TextHeightIn(HDC dc);
 
-// Average character width and height of the dialog font named in a
-// template (`pointSize` 0: the system font), the base of dialog units.
-SIZE DialogFontBaseUnits(const std::string& face, int pointSize);
+// The font a template names (FONT statement), or 0 for none: the caller
+// owns it.
+HFONT CreateDialogFont(const std::string& face, int pointSize);
+// Average character width and height of a dialog's font (0: the system
+// font), the base of dialog units.
+SIZE DialogFontBaseUnits(HFONT font);
 
 // The window's current style.
 DWORD StyleOf(HWND hwnd);
@@ -64,6 +67,7 @@ struct DialogState {
   bool focusOnDialog = false;
   WORD defId = 0;
   SIZE base{8, 16};
+  HFONT font;  // the template's font, owned by the dialog
 };
 // The state of a dialog window, or null.
 DialogState* FindDialogState(HWND dialog);

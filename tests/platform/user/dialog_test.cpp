@@ -415,6 +415,38 @@ TEST_F(DialogTest, ControlsArePlacedInDialogUnitsOfTheDialogFont) {
   EXPECT_GT(HIWORD(static_cast<DWORD>(base)), LOWORD(static_cast<DWORD>(base)));
 }
 
+TEST_F(DialogTest, TheTemplateFontSetsTheUnitsAndReachesTheControls) {
+  HWND form = CreateDialog(Inst(), "FORM", frame_, RecordingDialogProc);
+  HWND plain = CreateDialog(Inst(), "PLAIN", frame_, RecordingDialogProc);
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(plain);
+  HFONT font(static_cast<WORD>(SendMessage(form, WM_GETFONT, 0, 0)));
+  ASSERT_TRUE(font);
+  EXPECT_EQ(SendDlgItemMessage(form, 101, WM_GETFONT, 0, 0), font.Value());
+  EXPECT_EQ(SendDlgItemMessage(form, IDOK, WM_GETFONT, 0, 0), font.Value());
+  EXPECT_EQ(SendMessage(plain, WM_GETFONT, 0, 0), 0);
+  LOGFONT lf{};
+  ASSERT_GT(GetObject(font, sizeof lf, &lf), 0);
+  EXPECT_STREQ(lf.lfFaceName, "Helv");
+  EXPECT_EQ(lf.lfHeight, -11);  // 8 points at 96 dots per inch
+
+  HDC dc = GetDC(HWND());
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  SelectObject(dc, old);
+  ReleaseDC(HWND(), dc);
+  RECT unit{0, 0, 4, 8};
+  MapDialogRect(form, &unit);
+  EXPECT_EQ(unit.bottom, tm.tmHeight);
+  RECT systemUnit{0, 0, 4, 8};
+  MapDialogRect(plain, &systemUnit);
+  EXPECT_EQ(MAKELONG(static_cast<WORD>(systemUnit.right), static_cast<WORD>(systemUnit.bottom)),
+            static_cast<DWORD>(GetDialogBaseUnits()));
+  DestroyWindow(form);
+  DestroyWindow(plain);
+}
+
 TEST_F(DialogTest, DialogItemIntegersAcceptOnlyDigitsInTheSixteenBitRange) {
   HWND dialog = CreateDialog(Inst(), "PLAIN", frame_, RecordingDialogProc);
   ASSERT_TRUE(dialog);
