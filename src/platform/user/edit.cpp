@@ -186,10 +186,86 @@ void ScrollToCaret(HWND hwnd) {
   if (x < st->scrollX) st->scrollX = std::max(0, x - width / 4);
 }
 
+int VisibleLines(HWND hwnd) {
+  ControlDC dc(hwnd);
+  RECT area = TextArea(hwnd);
+  return std::max(1, (area.bottom - area.top) / std::max(1, LineHeight(dc.Get())));
+}
+
+// The control's own vertical scroll bar follows the first visible line. Its
+// range never collapses to one value, which would hide the bar.
+void UpdateScrollBars(HWND hwnd) {
+  EditState* st = Find(hwnd);
+  if (!st || !Multi(hwnd) || !(StyleOf(hwnd) & WS_VSCROLL)) return;
+  int count = static_cast<int>(LinesOf(hwnd, st->text).size());
+  int minPos = 0, maxPos = 0;
+  GetScrollRange(hwnd, SB_VERT, &minPos, &maxPos);
+  int wanted = std::max(1, count - 1);
+  if (minPos != 0 || maxPos != wanted) SetScrollRange(hwnd, SB_VERT, 0, wanted, FALSE);
+  if ((st = Find(hwnd)) && GetScrollPos(hwnd, SB_VERT) != st->firstLine)
+    SetScrollPos(hwnd, SB_VERT, st->firstLine, TRUE);
+}
+
 void Refresh(HWND hwnd) {
   ScrollToCaret(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
   PlaceCaret(hwnd);
+  UpdateScrollBars(hwnd);
+}
+
+void ScrollLines(HWND hwnd, int firstLine, int scrollX, WORD notification) {
+  EditState* st = Find(hwnd);
+  if (!st) return;
+  int count = static_cast<int>(LinesOf(hwnd, st->text).size());
+  firstLine = std::clamp(firstLine, 0, std::max(0, count - 1));
+  scrollX = std::max(0, scrollX);
+  if (firstLine == st->firstLine && scrollX == st->scrollX) return;
+  st->firstLine = firstLine;
+  st->scrollX = scrollX;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  PlaceCaret(hwnd);
+  UpdateScrollBars(hwnd);
+  NotifyParent(hwnd, notification);
+}
+
+void OnScroll(HWND hwnd, bool vertical, WPARAM code, LPARAM lParam) {
+  EditState* st = Find(hwnd);
+  if (!st) return;
+  int page =
+      vertical ? VisibleLines(hwnd) : std::max(1, (TextArea(hwnd).right - TextArea(hwnd).left) / 2);
+  int step = vertical ? 1 : 8;
+  int pos = vertical ? st->firstLine : st->scrollX;
+  int last = vertical ? static_cast<int>(LinesOf(hwnd, st->text).size()) - 1 : pos + page;
+  switch (code) {
+    case SB_LINEUP:
+      pos -= step;
+      break;
+    case SB_LINEDOWN:
+      pos += step;
+      break;
+    case SB_PAGEUP:
+      pos -= page;
+      break;
+    case SB_PAGEDOWN:
+      pos += page;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      pos = LOWORD(static_cast<std::uintptr_t>(lParam));
+      break;
+    case SB_TOP:
+      pos = 0;
+      break;
+    case SB_BOTTOM:
+      pos = last;
+      break;
+    default:
+      return;
+  }
+  if (vertical)
+    ScrollLines(hwnd, pos, st->scrollX, EN_VSCROLL);
+  else
+    ScrollLines(hwnd, st->firstLine, pos, EN_HSCROLL);
 }
 
 void SyncWindowText(HWND hwnd, const EditState& st) {
@@ -633,10 +709,8 @@ LRESULT OnEditMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case EM_LINESCROLL: {
       int lines = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam)));
-      int count = static_cast<int>(LinesOf(hwnd, st->text).size());
-      st->firstLine = std::clamp(st->firstLine + lines, 0, std::max(0, count - 1));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      PlaceCaret(hwnd);
+      int chars = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lParam)));
+      ScrollLines(hwnd, st->firstLine + lines, st->scrollX + chars * 8, EN_VSCROLL);
       return TRUE;
     }
     case EM_GETMODIFY:
@@ -790,6 +864,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_SIZE:
       Refresh(hwnd);
+      return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      OnScroll(hwnd, message == WM_VSCROLL, wParam, lParam);
       return 0;
     case WM_ERASEBKGND:
       return 1;

@@ -212,6 +212,37 @@ TEST_F(EditTest, CopyAndPasteGoThroughTheClipboardButNotForPasswords) {
   EXPECT_EQ(Text(401), "KOP");
 }
 
+TEST_F(EditTest, MultiLineScrollsByItsScrollBar) {
+  HWND e = Edit(401);
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += (i ? "\r\nZeile " : "Zeile ") + std::to_string(i);
+  SetWindowText(e, text.c_str());
+  int minPos = -1, maxPos = -1;
+  GetScrollRange(e, SB_VERT, &minPos, &maxPos);
+  EXPECT_EQ(minPos, 0);
+  EXPECT_EQ(maxPos, 9);
+  struct Case {
+    WPARAM code;
+    WORD thumb;
+    LRESULT first;
+  };
+  const Case cases[] = {
+      {SB_LINEDOWN, 0, 1}, {SB_LINEUP, 0, 0},        {SB_LINEUP, 0, 0},
+      {SB_BOTTOM, 0, 9},   {SB_THUMBPOSITION, 4, 4}, {SB_TOP, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SendMessage(e, WM_VSCROLL, c.code, MAKELPARAM(c.thumb, 0));
+    EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), c.first) << c.code;
+    EXPECT_EQ(GetScrollPos(e, SB_VERT), c.first) << c.code;
+  }
+  std::vector<WORD> codes = NotificationsOf(401);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_VSCROLL), 5);
+  // Moving the caret to the last line brings it into view.
+  SendMessage(e, EM_SETSEL, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+  SendMessage(e, EM_SETSEL, 0, MAKELPARAM(static_cast<WORD>(text.size()), 0xFFFF));
+  EXPECT_GT(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(EditTest, AClickPutsTheCaretBetweenCharacters) {
   SetWindowText(Edit(403), "ABCDEF");
   HWND e = Edit(403);
