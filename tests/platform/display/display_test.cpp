@@ -20,6 +20,15 @@
 #include "support/headless_session.h"
 #include "windows.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// SDL's video start-up loads D-Bus and X libraries that keep allocations
+// for the life of the process; those are not ours to free.
+using SystemLibraryAllocations = __lsan::ScopedDisabler;
+#else
+struct SystemLibraryAllocations {};
+#endif
+
 namespace {
 
 LRESULT DemoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -87,6 +96,7 @@ TEST(SdlDisplay, AWindowShowsOnAnXServer) {
   std::string saved = oldDisplay ? oldDisplay : "";
   setenv("DISPLAY", name.c_str(), 1);
   {
+    SystemLibraryAllocations libraries;
     support::HeadlessSession session;
     std::string error;
     auto backend = platform::display::CreateSdlBackend(&error);
