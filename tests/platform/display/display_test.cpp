@@ -96,7 +96,7 @@ TEST(SdlDisplay, AWindowShowsOnAnXServer) {
   std::string saved = oldDisplay ? oldDisplay : "";
   setenv("DISPLAY", name.c_str(), 1);
   {
-    SystemLibraryAllocations libraries;
+    [[maybe_unused]] SystemLibraryAllocations libraries;
     support::HeadlessSession session;
     std::string error;
     auto backend = platform::display::CreateSdlBackend(&error);
