@@ -41,9 +41,18 @@ std::string TemplateNameOf(LPCSTR name) {
   return name;
 }
 
+// Records are named by a serial number that survives ClearDialogRecords:
+// a dialog still open when the records are cleared then marks nothing.
+int gRecordBase = 0;
+
+testing::DialogRecord* RecordAt(int serial) {
+  int index = serial - gRecordBase;
+  if (serial < 0 || index < 0 || index >= static_cast<int>(gRecords.size())) return nullptr;
+  return &gRecords[static_cast<std::size_t>(index)];
+}
+
 testing::DialogRecord* RecordOf(const DialogState& st) {
-  if (st.recordIndex < 0 || st.recordIndex >= static_cast<int>(gRecords.size())) return nullptr;
-  return &gRecords[static_cast<std::size_t>(st.recordIndex)];
+  return RecordAt(st.recordIndex);
 }
 
 int AddRecord(const std::string& name, HWND hwnd, HWND owner, bool modal, LPARAM param) {
@@ -54,7 +63,7 @@ int AddRecord(const std::string& name, HWND hwnd, HWND owner, bool modal, LPARAM
   r.modal = modal;
   r.initParam = param;
   gRecords.push_back(r);
-  return static_cast<int>(gRecords.size()) - 1;
+  return gRecordBase + static_cast<int>(gRecords.size()) - 1;
 }
 
 void SetEnding(HWND dialog, testing::DialogEnding ending, int result) {
@@ -324,7 +333,8 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, const std::string&
   }
   if (!wantsFocus && !procChoseFocus) DialogStateFor(hwnd).focusOnDialog = true;
   SaveFocus(hwnd);
-  if (modal || (t.style & WS_VISIBLE)) {
+  bool endedInInit = FindDialogState(hwnd) && FindDialogState(hwnd)->ended;
+  if (!endedInInit && (modal || (t.style & WS_VISIBLE))) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     if (!IsWindow(hwnd)) return HWND();
     UpdateWindow(hwnd);
@@ -375,11 +385,6 @@ bool IdleRule(HWND dialog, int& idlePasses, int& stage) {
   DialogState* st = FindDialogState(dialog);
   if (st) st->endingNow = testing::DialogEnding::EndDialog;
   return !st || st->ended || !IsWindow(dialog);
-}
-
-testing::DialogRecord* RecordAt(int index) {
-  if (index < 0 || index >= static_cast<int>(gRecords.size())) return nullptr;
-  return &gRecords[static_cast<std::size_t>(index)];
 }
 
 void MarkRecord(int index, testing::DialogEnding ending, int result) {
@@ -592,8 +597,8 @@ const std::vector<DialogRecord>& DialogRecords() {
 }
 
 void ClearDialogRecords() {
+  platform::user::gRecordBase += static_cast<int>(platform::user::gRecords.size());
   platform::user::gRecords.clear();
-  for (auto& [value, st] : platform::user::gDialogs) st.recordIndex = -1;
 }
 
 void SetDialogHooks(DialogHooks hooks) {

@@ -165,6 +165,20 @@ TEST_F(DialogTest, CommandsPostedFromInitDialogRunInsideTheLoop) {
   EXPECT_EQ(dialogs.Records()[0].ending, DialogEnding::EndDialog);
 }
 
+TEST_F(DialogTest, EndDialogInsideInitDialogEndsItUnshown) {
+  support::ScriptedDialogs dialogs;
+  Log().react = [](HWND d, UINT m, WPARAM, LPARAM, BOOL& r) {
+    if (m != WM_INITDIALOG) return false;
+    EndDialog(d, 9);
+    r = TRUE;
+    return true;
+  };
+  EXPECT_EQ(DialogBox(Inst(), "FORM", frame_, RecordingDialogProc), 9);
+  EXPECT_EQ(std::count(Log().messages.begin(), Log().messages.end(), WM_SHOWWINDOW), 0);
+  EXPECT_EQ(dialogs.Records()[0].ending, DialogEnding::EndDialog);
+  EXPECT_TRUE(IsWindowEnabled(frame_));
+}
+
 TEST_F(DialogTest, AnUnansweredDialogIsCancelledWhenIdleAndForcedWhenItIgnoresThat) {
   {
     support::ScriptedDialogs dialogs;
