@@ -6,6 +6,8 @@
 #include "shell/startup.h"
 #include "shell/winmain.h"
 
+#include "ddeml.h"
+
 HWND ToolbarWindow;
 HWND StatusLineWindow;
 char HelpFilePath[260];
@@ -17,6 +19,9 @@ namespace {
 constexpr WPARAM kCloseAllCommand = 18200;
 constexpr WPARAM kCloseNavigatorCommand = 19999;
 constexpr LRESULT kCloseRefused = 15;
+
+constexpr UINT kDdeFailedString = 23340;
+constexpr UINT kDdeCaptionString = 23193;
 
 bool gHookInstalled = false;
 HOOKPROC gNextHook = nullptr;
@@ -33,7 +38,29 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void LoadText(UINT id, LPSTR buffer, int size) {
+  buffer[0] = 0;
+  LoadString(platform::ProgramInstance(), id, buffer, size);
+}
+
+// The program runs without DDE when its instance cannot be made.
+void OnCreate(HWND hwnd) {
+  CreateFrameChildren(hwnd);
+  PFNCALLBACK callback = MakeProcInstance(DDECALLBACK, platform::ProgramInstance());
+  if (DdeInitialize(&DdeInstance, callback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+    DdeInstance = 0;
+    char text[256], caption[256];
+    LoadText(kDdeFailedString, text, sizeof text);
+    LoadText(kDdeCaptionString, caption, sizeof caption);
+    MessageBox(HWND(), text, caption, MB_ICONEXCLAMATION | MB_OK);
+  }
+}
+
 }  // namespace
+
+HDDEDATA DDECALLBACK(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) {
+  return 0;
+}
 
 LRESULT DefaultFrameResult(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefFrameProc(frame, MdiClient, message, wParam, lParam);
@@ -42,7 +69,7 @@ LRESULT DefaultFrameResult(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
 LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      CreateFrameChildren(hwnd);
+      OnCreate(hwnd);
       return 0;
     case WM_COMMAND:
       return OnCommand(hwnd, wParam, lParam);

@@ -8,6 +8,7 @@
 // (close the result navigator) are handled.
 #pragma once
 
+#include "ddeml.h"
 #include "windows.h"
 
 // The frame's children that no other header names yet: the toolbar and the
@@ -22,6 +23,10 @@ extern DWORD DdeInstance;
 extern BOOL AutoScrollTimerActive;
 
 LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The frame's DDE callback: the program is a client that starts no
+// conversation, so nothing reaches it.
+HDDEDATA DDECALLBACK(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
+                     DWORD data1, DWORD data2);
 
 // The task's message-filter hook, installed with the frame's children.
 LRESULT MAINHOOKPROC(int code, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "ddeml.h"
 #include "platform/user/mdi_controls.h"
 #include "platform/user/user_input.h"
 #include "search/result_navigator.h"
@@ -202,6 +203,7 @@ TEST_F(CloseFrameTest, TheLoopUsesTheNavigatorsAcceleratorsWhileItExists) {
 class WinMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::dde::testing::ResetDde();
     platform::user::SetStarvationHandler([] {
       if (FrameWindow) PostMessage(FrameWindow, WM_CLOSE, 0, 0);
     });
@@ -229,6 +231,13 @@ TEST_F(WinMainTest, AWholeRunStartsLoopsClosesAndShutsDown) {
   WNDCLASS wc;
   EXPECT_FALSE(GetClassInfo(platform::ProgramInstance(), "Noctil", &wc));
   EXPECT_EQ(LogState, 0);
+  const auto& dde = platform::dde::testing::Calls();
+  ASSERT_EQ(dde.size(), 2u);
+  EXPECT_TRUE(dde[0].initialize);
+  EXPECT_EQ(dde[0].command, APPCMD_CLIENTONLY);
+  EXPECT_FALSE(dde[1].initialize);
+  EXPECT_EQ(dde[1].instance, dde[0].instance);
+  EXPECT_EQ(platform::dde::testing::LiveInstanceCount(), 0);
 
   std::string log = shelltest::ReadWholeFile(dir_.PathOf("Noctil.log"));
   EXPECT_EQ(log,
