@@ -219,7 +219,8 @@ LRESULT DefaultDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       if (!wParam) SaveFocus(dialog);
       return DefWindowProc(dialog, message, wParam, lParam);
     case WM_DESTROY:
-      if (DialogState* st = FindDialogState(dialog); st && st->managed && !st->ended) {
+      if (DialogState* st = FindDialogState(dialog);
+          st && st->managed && !st->ended && !st->closing) {
         CallBeforeEnd(dialog, 0);
         SetEnding(dialog, testing::DialogEnding::Destroyed, 0);
       }
@@ -421,7 +422,10 @@ int RunModalDialog(HWND dialog, HWND owner, int recordIndex) {
   loop.preTranslate = [dialog](MSG& msg) {
     return IsWindow(dialog) && IsDialogMessage(dialog, &msg) != FALSE;
   };
-  loop.onExit = [dialog] { DestroyQuietly(dialog); };
+  loop.onExit = [dialog] {
+    if (DialogState* st = FindDialogState(dialog)) st->closing = true;
+    DestroyQuietly(dialog);
+  };
   if (DialogState* st = FindDialogState(dialog)) st->looping = true;
   ModalEnd end;
   try {

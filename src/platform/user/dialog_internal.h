@@ -57,6 +57,7 @@ struct DialogState {
   bool modal = false;
   bool looping = false;  // its modal loop runs
   bool ended = false;
+  bool closing = false;  // its modal loop is destroying it on the way out
   // How an EndDialog called now ends the dialog in the test records.
   testing::DialogEnding endingNow = testing::DialogEnding::EndDialog;
   int result = 0;

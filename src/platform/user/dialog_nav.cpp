@@ -222,6 +222,7 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  if (HWND direct = DirectChild(dialog, control)) control = direct;
   std::vector<HWND> kids = ChildrenOf(dialog);
   int n = static_cast<int>(kids.size());
   int start = IndexOf(kids, control);
@@ -235,6 +236,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+  if (HWND direct = DirectChild(dialog, control)) control = direct;
   std::vector<HWND> kids = ChildrenOf(dialog);
   int at = IndexOf(kids, control);
   if (at < 0) return HWND();

@@ -444,7 +444,7 @@ void OnChar(HWND hwnd, char c) {
       if (!(StyleOf(hwnd) & ES_PASSWORD)) DeleteSelectionOr(hwnd, false);
       return;
     case 26:
-      Undo(hwnd);
+      if (!ReadOnly(hwnd)) Undo(hwnd);
       return;
     default:
       break;

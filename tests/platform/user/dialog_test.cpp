@@ -179,6 +179,51 @@ TEST_F(DialogTest, EndDialogInsideInitDialogEndsItUnshown) {
   EXPECT_TRUE(IsWindowEnabled(frame_));
 }
 
+TEST_F(DialogTest, QuitOrDestroyWithoutEndDialogEndTheLoopWithCancel) {
+  struct Case {
+    const char* name;
+    bool quit;
+    DialogEnding ending;
+  };
+  for (Case c : {Case{"WM_QUIT", true, DialogEnding::Quit},
+                 Case{"DestroyWindow", false, DialogEnding::Destroyed}}) {
+    SCOPED_TRACE(c.name);
+    support::ScriptedDialogs dialogs;
+    dialogs.On("FORM").Press(106);
+    Log() = DialogLog{};
+    Log().react = [&](HWND d, UINT m, WPARAM w, LPARAM, BOOL&) {
+      if (m == WM_COMMAND && w == 106) {
+        if (c.quit)
+          PostQuitMessage(3);
+        else
+          DestroyWindow(d);
+      }
+      return false;
+    };
+    EXPECT_EQ(DialogBox(Inst(), "FORM", frame_, RecordingDialogProc), IDCANCEL);
+    EXPECT_EQ(dialogs.Records()[0].ending, c.ending);
+    EXPECT_TRUE(IsWindowEnabled(frame_));
+    MSG msg;
+    bool quitWaiting = PeekMessage(&msg, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+    EXPECT_EQ(quitWaiting, c.quit);
+    if (quitWaiting) {
+      EXPECT_EQ(msg.wParam, 3);
+    }
+  }
+}
+
+TEST_F(DialogTest, ScriptClicksAndKeysReachTheRunningDialog) {
+  support::ScriptedDialogs dialogs;
+  dialogs.On("FORM").Click(102).Click(105).Key(VK_ESCAPE);
+  EXPECT_EQ(DialogBox(Inst(), "FORM", frame_, RecordingDialogProc), IDCANCEL);
+  const support::OpenedDialog& opened = dialogs.Last("FORM");
+  EXPECT_EQ(opened.atInit.Control(102)->check, 0);
+  EXPECT_EQ(opened.atEnd.Control(102)->check, 1);
+  EXPECT_EQ(opened.atEnd.Control(105)->check, 1);
+  EXPECT_EQ(opened.atEnd.Control(101)->check, -1);
+  EXPECT_EQ(dialogs.Records()[0].ending, DialogEnding::EndDialog);
+}
+
 TEST_F(DialogTest, AnUnansweredDialogIsCancelledWhenIdleAndForcedWhenItIgnoresThat) {
   {
     support::ScriptedDialogs dialogs;
