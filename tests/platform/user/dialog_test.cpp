@@ -617,6 +617,27 @@ TEST_F(DialogTest, IndirectTemplatesRunAndDamagedOnesFail) {
   EXPECT_EQ(DialogBoxIndirectParam(Inst(), nullptr, 0, frame_, RecordingDialogProc, 0), -1);
 }
 
+std::vector<std::pair<int, UINT>> gFiltered;
+
+LRESULT CALLBACK RecordFilter(int code, WPARAM, LPARAM lParam) {
+  if (const auto* msg = reinterpret_cast<const MSG*>(lParam))
+    gFiltered.emplace_back(code, msg->message);
+  return 0;
+}
+
+TEST_F(DialogTest, EveryMessageOfTheDialogLoopPassesTheMessageFilter) {
+  support::ScriptedDialogs dialogs;
+  dialogs.On("FORM").Press(IDOK);
+  gFiltered.clear();
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, RecordFilter, HINSTANCE(), HTASK());
+  EXPECT_EQ(DialogBox(Inst(), "FORM", frame_, RecordingDialogProc), IDOK);
+  UnhookWindowsHookEx(hook);
+  EXPECT_NE(
+      std::find(gFiltered.begin(), gFiltered.end(), std::make_pair(MSGF_DIALOGBOX, WM_COMMAND)),
+      gFiltered.end());
+  for (const auto& [code, message] : gFiltered) EXPECT_EQ(code, MSGF_DIALOGBOX) << message;
+}
+
 TEST_F(DialogTest, OwnerHearsEnterIdleFromTheDialogLoop) {
   int idle = 0;
   WPARAM code = 0xFFFF;

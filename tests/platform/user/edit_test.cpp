@@ -165,6 +165,20 @@ TEST_F(EditTest, DeletingStepsOverLineBreaksWhole) {
   EXPECT_EQ(Sel(401), std::make_pair(0, 1));
 }
 
+TEST_F(EditTest, PostedKeysTakeBackOneTypedCharacter) {
+  // The query dialogs refuse a keystroke by posting Home, Right k+1 times
+  // and Backspace to the edit.
+  SetWindowText(Edit(402), "abcXd");
+  SetFocus(Edit(402));
+  HWND e = Edit(402);
+  PostMessage(e, WM_KEYDOWN, VK_HOME, 1);
+  for (int i = 0; i < 4; ++i) PostMessage(e, WM_KEYDOWN, VK_RIGHT, 1);
+  PostMessage(e, WM_KEYDOWN, VK_BACK, 1);
+  PumpModeless(dialog_);
+  EXPECT_EQ(Text(402), "abcd");
+  EXPECT_EQ(Sel(402), std::make_pair(3, 3));
+}
+
 TEST_F(EditTest, UndoTakesBackTheLastEditAndUndoesItself) {
   TypeInto(402, "ab");
   EXPECT_TRUE(SendMessage(Edit(402), EM_CANUNDO, 0, 0));
