@@ -9,6 +9,7 @@
 // Text is Windows-1252 bytes; a multi-line control breaks lines at "\r\n"
 // or "\n" only, and the caret never stops inside a "\r\n".
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -552,6 +553,22 @@ POINT PointOf(LPARAM lParam) {
                static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
 }
 
+bool WordChar(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || std::isalnum(u) || u == '_';
+}
+
+// A double click selects the word under the pointer (letters, digits and
+// the characters above 127).
+void SelectWordAt(HWND hwnd, std::size_t at) {
+  EditState* st = Find(hwnd);
+  if (!st || (StyleOf(hwnd) & ES_PASSWORD)) return;
+  std::size_t from = std::min(at, st->text.size()), to = from;
+  while (from > 0 && WordChar(st->text[from - 1])) --from;
+  while (to < st->text.size() && WordChar(st->text[to])) ++to;
+  Select(hwnd, from, to);
+}
+
 void DrawPiece(HDC dc, int x, int y, const std::string& s) {
   if (!s.empty()) TextOut(dc, x, y, s.data(), static_cast<int>(s.size()));
 }
@@ -819,6 +836,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       SetCapture(hwnd);
       return 0;
     }
+    case WM_LBUTTONDBLCLK:
+      SelectWordAt(hwnd, IndexAtPoint(hwnd, PointOf(lParam)));
+      return 0;
     case WM_MOUSEMOVE:
       if (EditState* st = Find(hwnd); st && st->tracking)
         MoveCaret(hwnd, IndexAtPoint(hwnd, PointOf(lParam)), true);

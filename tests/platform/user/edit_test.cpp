@@ -269,6 +269,11 @@ TEST_F(EditTest, AClickPutsTheCaretBetweenCharacters) {
   session_.Click(e, 0, r.bottom / 2);
   PumpModeless(dialog_);
   EXPECT_EQ(Sel(403), std::make_pair(0, 0));
+  SetWindowText(e, "EIN WORT");
+  session_.AdvanceTime(2000);
+  session_.DoubleClick(e, 2, r.bottom / 2);
+  PumpModeless(dialog_);
+  EXPECT_EQ(Sel(403), std::make_pair(0, 3));
 }
 
 }  // namespace

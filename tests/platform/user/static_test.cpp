@@ -133,6 +133,26 @@ TEST_F(StaticTest, ParentChoosesTheColoursThroughCtlColor) {
   DeleteObject(yellow);
 }
 
+TEST_F(StaticTest, APopupStaticShowsCentredText) {
+  HWND popup = CreateWindow("static", "Bitte warten", WS_POPUP | WS_BORDER | SS_CENTER | WS_VISIBLE,
+                            100, 100, 200, 30, frame_, HMENU(), HINSTANCE(), nullptr);
+  ASSERT_TRUE(popup);
+  UpdateWindow(popup);
+  RECT r;
+  GetClientRect(popup, &r);
+  int first = -1, last = -1;
+  for (int x = 0; x < r.right; ++x)
+    for (int y = 0; y < r.bottom; ++y)
+      if (HeadlessSession::ClientPixel(popup, x, y) != GetSysColor(COLOR_WINDOW)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  ASSERT_GE(first, 0);
+  EXPECT_NEAR(first + last, r.right, 4);
+  DestroyWindow(popup);
+}
+
 TEST_F(StaticTest, IconStaticTakesTheIconSize) {
   HWND icon = Item(506);
   EXPECT_TRUE(SendMessage(icon, STM_GETICON, 0, 0));
