@@ -15,6 +15,10 @@
 namespace {
 
 bool AppendTextLine(const char* text, std::size_t length, DWORD sourcePos) {
+  if (LineRecordHandle(LastLine) != 0) {
+    if (LastLine >= kLastLineIndex) return false;
+    ++LastLine;
+  }
   if (!AppendLine()) return false;
   LineBuffer* line = LockLine(LastLine);
   if (!line) return false;
@@ -33,6 +37,7 @@ bool AppendTextLine(const char* text, std::size_t length, DWORD sourcePos) {
 int LoadDocument() {
   HitList.count = 0;
   EngineHitTableCount = 0;
+  LastLine = 0;
   const DWORD start = CurrentRecordPos();
   const DWORD limit = MaxChainSteps(NextRecordPos());
   bool any = false;

@@ -397,6 +397,7 @@ void ResetDocumentView() {
   HitList.count = 0;
   EngineHitTableCount = 0;
   FreeAllLines();
+  LastLine = 0;
   AppendLine();
   if (FrameWindow) {
     if (HMENU menu = GetMenu(FrameWindow)) EnableMenuItem(menu, kCmdMarkedDocument, MF_GRAYED);

@@ -1,0 +1,201 @@
+// Document navigation: the four commands over deleted documents with both
+// document numbers, the limits on the status line, an empty file, the
+// positioning services, and damaged chains that must end in the
+// damaged-file error instead of a hang.
+#include <cstring>
+
+#include "docfile_test_support.h"
+#include "search/doc_history.h"
+
+namespace {
+
+using docfile_test::A;
+using docfile_test::DocFileFixture;
+
+class NavigationTest : public DocFileFixture {
+ protected:
+  std::string FirstLine() {
+    LineBuffer* line = LockLine(0);
+    if (!line) return "<none>";
+    std::string text = line->text;
+    UnlockLine(0);
+    return text;
+  }
+  void OpenThree() {
+    ASSERT_GT(Open("document\ntext \"eins\"\ndocument deleted\ntext \"zwei\"\n"
+                   "document\ntext \"drei\"\n"),
+              0);
+  }
+};
+
+TEST_F(NavigationTest, StepsOverDeletedDocuments) {
+  OpenThree();
+  CmdFirstDocument();
+  EXPECT_EQ(FirstLine(), "eins");
+  EXPECT_EQ(CurrentDocNumber, 1u);
+  EXPECT_EQ(CurrentDocumentNumber, 1u);
+  CmdNextDocument();
+  EXPECT_EQ(FirstLine(), "drei");
+  EXPECT_EQ(CurrentDocumentNumber, 3u);
+  EXPECT_EQ(CurrentDocNumber, 2u);
+  CmdPreviousDocument();
+  EXPECT_EQ(FirstLine(), "eins");
+  EXPECT_EQ(CurrentDocumentNumber, 1u);
+  EXPECT_EQ(CurrentDocNumber, 1u);
+  CmdLastDocument();
+  EXPECT_EQ(FirstLine(), "drei");
+  EXPECT_EQ(CurrentDocNumber, 2u);
+  EXPECT_EQ(CurrentDocumentNumber, 3u);
+}
+
+TEST_F(NavigationTest, LimitsGoToTheStatusLine) {
+  for (int sound : {1, 0}) {
+    SCOPED_TRACE(sound);
+    gSettings.stopSound = sound;
+    OpenThree();
+    CmdLastDocument();
+    boxes_.Clear();
+    StatusMessage[0] = 0;
+    CmdNextDocument();
+    EXPECT_STREQ(StatusMessage, "Ende der Datei (EOF)");
+    EXPECT_EQ(FirstLine(), "drei");
+    EXPECT_EQ(CurrentDocumentNumber, 3u);
+    EXPECT_EQ(CurrentDocNumber, 2u);
+    EXPECT_EQ(boxes_.Beeps().size(), sound ? 1u : 0u);
+    CmdFirstDocument();
+    boxes_.Clear();
+    CmdPreviousDocument();
+    EXPECT_STREQ(StatusMessage, "Dateianfang");
+    EXPECT_EQ(FirstLine(), "eins");
+    EXPECT_EQ(boxes_.Beeps().size(), sound ? 1u : 0u);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
+}
+
+TEST_F(NavigationTest, DeletedDocumentsAfterTheLastLeaveTheNumbers) {
+  ASSERT_GT(Open("document\ntext \"eins\"\ndocument deleted\ntext \"zwei\"\n"), 0);
+  CmdFirstDocument();
+  CmdNextDocument();
+  EXPECT_STREQ(StatusMessage, "Ende der Datei (EOF)");
+  EXPECT_EQ(CurrentDocumentNumber, 1u);
+}
+
+TEST_F(NavigationTest, FileWithoutDocumentsShowsOneEmptyLine) {
+  for (const char* file :
+       {"", "document deleted\ntext \"weg\"\ndocument deleted\ntext \"weg\"\n"}) {
+    SCOPED_TRACE(file);
+    ASSERT_GT(Open(file), 0);
+    HitList.count = 3;
+    for (auto* command :
+         {&CmdFirstDocument, &CmdNextDocument, &CmdPreviousDocument, &CmdLastDocument}) {
+      command();
+      EXPECT_EQ(LastLine, 0);
+      EXPECT_EQ(FirstLine(), "");
+      EXPECT_EQ(HitList.count, 0);
+      EXPECT_EQ(DocumentStartPos, 0u);
+      EXPECT_TRUE(ExpansionFlag);
+    }
+    _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
+}
+
+TEST_F(NavigationTest, LastDocumentOfAllDeletedEndsAtTheChainHead) {
+  ASSERT_GT(Open("document deleted\ntext \"a\"\ndocument deleted\ntext \"b\"\n"), 0);
+  EXPECT_EQ(GoToLastDocument(), 0);
+  EXPECT_EQ(CurrentRecordPos(), kChainHeadPos);
+  EXPECT_EQ(CurrentDocumentNumber, 0u);
+}
+
+TEST_F(NavigationTest, GoToRecordOnAContinuationRecord) {
+  qel::QelFile file = qel::ParseDescription(
+      "document\ntext \"vorher\"\ndocument\nrecord\ntext \"Anfang\"\nrecord\ntext "
+      "\"Fortsetzung\"\n");
+  qel::Layout layout;
+  Write(file, layout);
+  ASSERT_GT(OpenDocFile(), 0);
+  DWORD continuation = layout.documentRecords[1][1];
+  BYTE* record = GoToRecord(continuation);
+  EXPECT_EQ(std::memcmp(record + kRecordHeadSize, "Fortsetzung", 11), 0);
+  EXPECT_EQ(DocumentStartPos, layout.documentRecords[1][0]);
+  EXPECT_EQ(CurrentRecordPos(), layout.documentRecords[1][0]);
+
+  SetCurrentRecordPos(0);
+  GoToCurrentRecordChecked();
+  EXPECT_EQ(CurrentRecordPos(), layout.documentRecords[0][0]);
+  SetCurrentRecordPos(0x7FFFFFFF);
+  GoToCurrentRecordChecked();
+  EXPECT_EQ(CurrentRecordPos(), layout.documentRecords[0][0]);
+}
+
+TEST_F(NavigationTest, MultiRecordDocumentLoadsEveryRecord) {
+  ASSERT_GT(Open("document\nrecord\ntext \"eins\\nzwei\"\nrecord\ntext \"drei\"\n"
+                 "document\ntext \"vier\"\n"),
+            0);
+  CmdFirstDocument();
+  EXPECT_EQ(LastLine, 2);
+  CmdNextDocument();
+  EXPECT_EQ(FirstLine(), "vier");
+  CmdPreviousDocument();
+  EXPECT_EQ(FirstLine(), "eins");
+}
+
+// Damaged chains: each walk must end in the damaged-file error.
+TEST_F(NavigationTest, DamagedChainsEndInTheDamagedFileError) {
+  struct Case {
+    const char* name;
+    // Patches the next (offset 0) or previous (4) link of a document's
+    // first record to the value given; -1 names a record by index.
+    int doc;
+    int field;
+    long value;
+    void (*command)();
+  };
+  const Case cases[] = {
+      {"next link into the header", 0, 0, 100, &CmdNextDocument},
+      {"next link to itself", 1, 0, -2, &CmdNextDocument},
+      {"next link past the end", 0, 0, 0x00FFFFFF, &CmdNextDocument},
+      {"two-record cycle", 1, 0, -1, &CmdNextDocument},
+      {"previous link into the header", 1, 4, 12, &CmdPreviousDocument},
+      {"previous two-record cycle", 0, 4, -2, &CmdPreviousDocument},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qel::QelFile file = qel::ParseDescription(
+        "document deleted\ntext \"a\"\ndocument deleted\ntext \"b\"\ndocument deleted\ntext \"c\"\n"
+        "document\ntext \"d\"\n");
+    qel::Layout probe;
+    qel::BuildQel(file, probe);
+    // -1: the first record; -2: the second.
+    DWORD value = c.value == -1   ? probe.documentRecords[0][0]
+                  : c.value == -2 ? probe.documentRecords[1][0]
+                                  : static_cast<DWORD>(c.value);
+    qel::Patch patch;
+    patch.offset = probe.documentRecords[static_cast<std::size_t>(c.doc)][0] +
+                   static_cast<std::size_t>(c.field);
+    for (int i = 0; i < 4; ++i) patch.bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+    file.patches.push_back(patch);
+    qel::Layout layout;
+    Write(file, layout);
+    ASSERT_GT(OpenDocFile(), 0);
+    FileErrorLogged = 0;
+    boxes_.Clear();
+    bool threw = ThrowsToRecovery([&] {
+      CmdFirstDocument();
+      c.command();
+      CmdLastDocument();
+      c.command();
+    });
+    EXPECT_TRUE(threw);
+    if (threw) {
+      ASSERT_GE(boxes_.Count(), 1u);
+      EXPECT_TRUE(Contains(boxes_.Last().text, docfile_test::kDamagedText)) << boxes_.Last().text;
+    }
+    if (DocFileHandle > 0) _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
+}
+
+}  // namespace
