@@ -9,6 +9,7 @@
 #include "store/docfile.h"
 #include "store/linestore.h"
 #include "store/open_file.h"
+#include "store/record_cache.h"
 #include "store/swapmem.h"
 #include "store/window_objects.h"
 #include "store/window_tables.h"
@@ -72,7 +73,7 @@ void RecoverFromThrow(int value) {
 
   if (FrameWindow) EnableWindow(FrameWindow, TRUE);
   ClosingWindow = 0;
-  MarkRecordCacheEmpty();
+  EmptyRecordCache();
 
   CloseDocumentFile();
 

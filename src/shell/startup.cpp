@@ -16,6 +16,8 @@
 #include "shell/settings.h"
 #include "shell/splash.h"
 #include "shell/toolbar.h"
+#include "store/docfile.h"
+#include "store/linestore.h"
 #include "store/swapmem.h"
 #include "view/font_cache.h"
 
@@ -216,6 +218,11 @@ int InitApplication(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int s
   char name[kStringSize];
   LoadText(kNavigatorAcceleratorString, name, sizeof name, "Noctil_ret");
   NavigatorAccelerators = LoadAccelerators(instance, name);
+  InitFileEngine();
+  if (gSettings.lineLeftMargin >= 0 && gSettings.lineLeftMargin <= 255)
+    gNewLineDefaults.leftMargin = static_cast<BYTE>(gSettings.lineLeftMargin);
+  if (gSettings.lineRightMargin >= 0 && gSettings.lineRightMargin <= 255)
+    gNewLineDefaults.rightMargin = static_cast<BYTE>(gSettings.lineRightMargin);
 
   MarkAllCommandsAvailable();
   RemoveSplash();

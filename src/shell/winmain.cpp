@@ -13,7 +13,7 @@
 #include "shell/recovery.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
-#include "store/open_file.h"
+#include "store/docfile.h"
 #include "store/swapmem.h"
 #include "view/docwindow.h"
 #include "view/find_dialog.h"
@@ -119,7 +119,7 @@ BOOL CloseChildEnumProc(HWND window, LPARAM) {
 }
 
 void ShutdownApplication() {
-  CloseDocFile();
+  CloseFileEngine();
   RemoveMainHook();
   DestroyMenuHandle(DocumentMenu);
   DestroyMenuHandle(NoDocumentMenu);

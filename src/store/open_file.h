@@ -1,8 +1,7 @@
-// The open document file as the recovery, the file errors and shutdown
-// see it: its handle and path, the record cache's valid mark, and closing
-// the file engine's files. Opening files, reading records and the cache
-// itself come with the file engine; until then these are plain globals
-// that the code opening files and tests set.
+// The open document file as the recovery and the file errors see it: its
+// handle and path, and the record cache's valid mark. Opening and closing
+// files and the record cache itself are the file engine's (docfile.h,
+// record_cache.h).
 #pragma once
 
 #include "wintypes.h"
@@ -15,9 +14,3 @@ extern HFILE DocFileHandle;
 extern char DocFilePath[kDocFilePathSize];
 // 1 while the record cache holds records of the open file.
 extern BOOL RecordCacheValid;
-
-// Marks the record cache empty, so the next read fetches from the file.
-void MarkRecordCacheEmpty();
-// Closes the file engine's files and frees its buffers (the document file
-// and the output file); called once at shutdown.
-void CloseDocFile();
