@@ -184,6 +184,7 @@ int InitApplication(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int s
 
   gSwapFatalPrologue = RemoveSplash;
   InitSwapMemory("", instance, RecoveryPoint, 0);
+  TabsBitmap = LoadBitmap(instance, "NX_TABS");
   ReverseCursor = LoadCursor(instance, "REV_CUR");
 
   if (!_getcwd(LastDirectory, sizeof LastDirectory)) LastDirectory[0] = 0;

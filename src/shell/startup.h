@@ -1,12 +1,14 @@
 // Start-up: InitApplication runs once, called by WinMain before the
 // message loop, and returns 1 when the program may run or -1 when it must
 // end (it has shown its own box then). This is the start-up's first form:
-// it registers the frame class, finds the settings directory, opens the
-// log, allocates the program-wide blocks, sets up the swap memory manager,
-// reads the settings, loads the menus and accelerators, creates and shows
-// the frame. The rest (the second-instance hand-over's details, the
-// settings file's creation from its template, the splash, the command
-// line, the tables of the search engine) comes with start-up's own work.
+// it hands a second start over to the first, registers the frame class,
+// finds the settings directory, opens the log, allocates the program-wide
+// blocks, sets up the swap memory manager and the file engine, reads the
+// settings, loads the menus and accelerators, creates and shows the frame.
+// The rest (the other window classes, the settings file's creation from
+// its template, the splash, the clipboard formats and registered
+// messages, the cursors, the command line, the default font, the tables of
+// the search engine) comes with start-up's own work.
 #pragma once
 
 #include "windows.h"
