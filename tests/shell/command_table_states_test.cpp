@@ -68,6 +68,7 @@ class CommandStatesTest : public ::testing::Test {
     ResultsWindowFlag = 0;
     HelpMode = 0;
     FuzzyToggle = 0;
+    DocumentMenuShown = 0;
     HeaderArea.fill(0);
     SetHeaderByte(31, 1);
     for (auto& e : RecentFileList) e.fill(0);

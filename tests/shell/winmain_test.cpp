@@ -210,6 +210,9 @@ class WinMainTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::user::SetStarvationHandler(nullptr);
+    // A test that registered a class of the program's own must not leave it
+    // to the next one.
+    UnregisterFrameClasses();
     platform::testing::ResetMemoryState();
   }
 
