@@ -28,8 +28,7 @@ class FindTextTest : public CommDlgTest {
 
 TEST_F(FindTextTest, FindNextAndCloseReachTheOwner) {
   dialogs_.On(kFindTemplate).SetText(edt1, "Haus").Check(chx2).Press(IDOK);
-  FINDREPLACE& fr =
-      Fr(FR_DOWN | FR_HIDEUPDOWN | FR_HIDEWHOLEWORD | FR_SHOWHELP);
+  FINDREPLACE& fr = Fr(FR_DOWN | FR_HIDEUPDOWN | FR_HIDEWHOLEWORD | FR_SHOWHELP);
   HWND box = FindText(&fr);
   ASSERT_TRUE(box);
   EXPECT_TRUE(IsWindowVisible(box));
@@ -56,10 +55,9 @@ TEST_F(FindTextTest, FindNextAndCloseReachTheOwner) {
 }
 
 TEST_F(FindTextTest, HelpAndAnEmptyTextGreyingFindNext) {
-  dialogs_.On(kFindTemplate)
-      .Press(pshHelp)
-      .SetText(edt1, "")
-      .Read([](const DialogView& v) { EXPECT_FALSE(v.Control(IDOK)->enabled); });
+  dialogs_.On(kFindTemplate).Press(pshHelp).SetText(edt1, "").Read([](const DialogView& v) {
+    EXPECT_FALSE(v.Control(IDOK)->enabled);
+  });
   FINDREPLACE& fr = Fr(FR_SHOWHELP);
   HWND box = FindText(&fr);
   ASSERT_TRUE(box);

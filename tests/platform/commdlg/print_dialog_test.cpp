@@ -192,6 +192,19 @@ TEST_F(PrintDlgTest, SetupChangesTheOrientationAndShowsItNextTime) {
   EXPECT_EQ(Mode().dmOrientation, DMORIENT_LANDSCAPE);
 }
 
+TEST_F(PrintDlgTest, SetupButtonOpensTheSetupOverThePrintDialog) {
+  dialogs_.On(kPrintTemplate).Press(psh1);
+  dialogs_.On(kPrintSetupTemplate).Check(rad2).Press(IDOK).Do([](HWND setup) {
+    PostMessage(GetWindow(setup, GW_OWNER), WM_COMMAND, IDOK, 0);
+  });
+  PRINTDLG& pd = Pd(0);
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_EQ(Mode().dmOrientation, DMORIENT_LANDSCAPE);
+  const auto& records = dialogs_.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].owner, records[0].hwnd);
+}
+
 TEST_F(PrintDlgTest, ErrorsBeforeAnyDialog) {
   struct Case {
     const char* name;
@@ -203,11 +216,13 @@ TEST_F(PrintDlgTest, ErrorsBeforeAnyDialog) {
       {"print hook", [](PRINTDLG& p) { p.Flags |= PD_ENABLEPRINTHOOK; }, CDERR_NOHOOK},
       {"setup hook", [](PRINTDLG& p) { p.Flags |= PD_PRINTSETUP | PD_ENABLESETUPHOOK; },
        CDERR_NOHOOK},
-      {"template", [](PRINTDLG& p) {
+      {"template",
+       [](PRINTDLG& p) {
          p.Flags |= PD_ENABLEPRINTTEMPLATE;
          p.hInstance = platform::ProgramInstance();
          p.lpPrintTemplateName = MAKEINTRESOURCE(1);
-       }, CDERR_FINDRESFAILURE},
+       },
+       CDERR_FINDRESFAILURE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,9 +236,15 @@ TEST_F(PrintDlgTest, ErrorsBeforeAnyDialog) {
 
 TEST(CommDlgErrorCodes, StandardValues) {
   const std::pair<DWORD, DWORD> codes[] = {
-      {CDERR_DIALOGFAILURE, 0xFFFF},  {CDERR_STRUCTSIZE, 1},         {CDERR_NOHOOK, 11},
-      {PDERR_SETUPFAILURE, 0x1001},   {PDERR_NODEFAULTPRN, 0x1008},  {PDERR_PRINTERNOTFOUND, 0x100B},
-      {CFERR_NOFONTS, 0x2001},        {FNERR_SUBCLASSFAILURE, 0x3001}, {FNERR_BUFFERTOOSMALL, 0x3003},
+      {CDERR_DIALOGFAILURE, 0xFFFF},
+      {CDERR_STRUCTSIZE, 1},
+      {CDERR_NOHOOK, 11},
+      {PDERR_SETUPFAILURE, 0x1001},
+      {PDERR_NODEFAULTPRN, 0x1008},
+      {PDERR_PRINTERNOTFOUND, 0x100B},
+      {CFERR_NOFONTS, 0x2001},
+      {FNERR_SUBCLASSFAILURE, 0x3001},
+      {FNERR_BUFFERTOOSMALL, 0x3003},
       {FRERR_BUFFERLENGTHZERO, 0x4001},
   };
   for (auto [code, value] : codes) EXPECT_EQ(code, value);
