@@ -11,7 +11,7 @@
 // letter presses it, Tab and the arrows move between buttons.
 //
 // MessageBeep rings the display backend's bell (headless: nothing). WinHelp is a stand-in: it
-// records the request and returns TRUE; no help viewer is started.
+// records the request; there is no help viewer, so every command but HELP_QUIT returns FALSE.
 //
 // Tests replace the boxes by scripted answers (platform::testing below):
 // every box and beep is recorded, and nothing is shown.

@@ -1,6 +1,6 @@
 // The WinHelp stand-in: there is no help viewer on Linux, so each request
 // (window, help file, command, context or key) is recorded for tests and
-// the call reports success, as if the viewer had taken it.
+// every request but HELP_QUIT fails, as WinHelp does when no viewer starts.
 #include <cstring>
 
 #include "user_msgbox.h"
@@ -39,5 +39,7 @@ BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, LONG_PTR data) {
     record.key.assign(key, strnlen(key, platform::testing::kMaxKeyLength));
   }
   platform::testing::Records().push_back(std::move(record));
-  return TRUE;
+  // There is no help viewer: every request but the closing one fails, as
+  // WinHelp does when it cannot start, and the caller's own handling applies.
+  return command == HELP_QUIT ? TRUE : FALSE;
 }

@@ -1,4 +1,4 @@
-// The WinHelp stand-in records every request and reports success.
+// The WinHelp stand-in records every request; without a viewer they fail.
 #include "windows.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@ TEST(WinHelp, RecordsEachRequest) {
   platform::testing::ClearWinHelpRecords();
   HWND frame = HWND(WORD(77));
   const char* file = "/opt/noctil/NOCTIL.HLP";
-  EXPECT_TRUE(WinHelp(frame, file, HELP_CONTEXT, 3000));
-  EXPECT_TRUE(WinHelp(frame, file, HELP_KEY, reinterpret_cast<LONG_PTR>("Tasten")));
-  EXPECT_TRUE(WinHelp(frame, file, HELP_PARTIALKEY, reinterpret_cast<LONG_PTR>("")));
-  EXPECT_TRUE(WinHelp(frame, "WINHELP.HLP", HELP_INDEX, 0));
+  EXPECT_FALSE(WinHelp(frame, file, HELP_CONTEXT, 3000)) << "no help viewer";
+  EXPECT_FALSE(WinHelp(frame, file, HELP_KEY, reinterpret_cast<LONG_PTR>("Tasten")));
+  EXPECT_FALSE(WinHelp(frame, file, HELP_PARTIALKEY, reinterpret_cast<LONG_PTR>("")));
+  EXPECT_FALSE(WinHelp(frame, "WINHELP.HLP", HELP_INDEX, 0));
   EXPECT_TRUE(WinHelp(frame, nullptr, HELP_QUIT, 0));
 
   const auto& calls = platform::testing::WinHelpRecords();
