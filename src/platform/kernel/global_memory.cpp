@@ -3,9 +3,7 @@
 // failure-injection test switches (see kernel_memory.h).
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "handle_table.h"
@@ -16,17 +14,22 @@
 namespace platform {
 namespace {
 
-struct GlobalBlock {
-  UINT flags = 0;  // GMEM_MOVEABLE, GMEM_DISCARDABLE, GMEM_NOTIFY, GMEM_DDESHARE
-  std::unique_ptr<BYTE[]> data;
-  DWORD size = 0;
-  int lockCount = 0;
-  bool discarded = false;
+struct GlobalBlock : memory::HeapBlock {
   std::uint64_t lastUse = 0;
   std::uint64_t serial = 0;  // tells a block from a later one under the same handle
 };
 
-constexpr UINT kKeptFlags = GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_NOTIFY | GMEM_DDESHARE;
+constexpr memory::HeapTraits kGlobalHeap{
+    "global",
+    GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_NOTIFY | GMEM_DDESHARE,
+    GMEM_MOVEABLE,
+    GMEM_DISCARDABLE,
+    GMEM_ZEROINIT,
+    GMEM_MODIFY,
+    GMEM_DISCARDED,
+    kMaxGlobalBlockBytes,
+    "is more than a block can hold",
+};
 
 struct GlobalState {
   HandleTable<GlobalBlock> blocks;
@@ -45,18 +48,7 @@ GlobalState& State() {
 }
 
 GlobalBlock* FindBlock(HGLOBAL h, const char* call) {
-  GlobalBlock* block = State().blocks.Find(h.Value());
-  if (!block) LayerLog("%s: unknown global handle %u", call, h.Value());
-  return block;
-}
-
-// A buffer of `bytes` (at least one byte, so that a 0-byte block still has
-// an address of its own), zero-filled or filled with the fixed pattern.
-std::unique_ptr<BYTE[]> NewBuffer(DWORD bytes, bool zero) {
-  std::size_t n = bytes ? bytes : 1;
-  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[n]);
-  if (buffer) std::memset(buffer.get(), zero ? 0 : memory::kUninitializedFill, n);
-  return buffer;
+  return memory::FindHeapBlock(State().blocks, h.Value(), kGlobalHeap, call);
 }
 
 bool IsDiscardCandidate(const GlobalBlock& block) {
@@ -69,12 +61,6 @@ std::uint64_t HeldDiscardableBytes() {
     if ((block.flags & GMEM_DISCARDABLE) && !block.discarded) held += block.size;
   });
   return held;
-}
-
-void DiscardBlock(GlobalBlock& block) {
-  block.data.reset();
-  block.size = 0;
-  block.discarded = true;
 }
 
 // Standard mode: before an allocation that adds `incoming` bytes to the
@@ -116,7 +102,7 @@ void MakeRoomInDiscardBudget(DWORD incoming, WORD exclude) {
       block = s.blocks.Find(c.handle);
       if (!block || block->serial != c.serial || !IsDiscardCandidate(*block)) continue;
     }
-    DiscardBlock(*block);
+    memory::DiscardHeapBlock(*block);
   }
 }
 
@@ -179,105 +165,50 @@ using platform::GlobalBlock;
 using platform::State;
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
-  if (platform::memory::InjectedFailure()) return HGLOBAL();
-  if (bytes > kMaxGlobalBlockBytes) {
-    platform::LayerLog("GlobalAlloc: %u bytes is more than a block can hold", bytes);
-    return HGLOBAL();
-  }
-  auto block = std::make_unique<GlobalBlock>();
-  block->flags = flags & platform::kKeptFlags;
-  if (bytes == 0 && (flags & GMEM_MOVEABLE)) {
-    block->discarded = true;
-  } else {
-    platform::MakeRoomInDiscardBudget((flags & GMEM_DISCARDABLE) ? bytes : 0, 0);
-    block->data = platform::NewBuffer(bytes, flags & GMEM_ZEROINIT);
-    if (!block->data) return HGLOBAL();
-    block->size = bytes;
-  }
+  auto block = platform::memory::NewHeapBlock<GlobalBlock>(
+      flags, bytes, platform::kGlobalHeap, "GlobalAlloc",
+      [&] { platform::MakeRoomInDiscardBudget((flags & GMEM_DISCARDABLE) ? bytes : 0, 0); });
+  if (!block) return HGLOBAL();
   platform::GlobalState& s = State();
   block->lastUse = ++s.clock;
   block->serial = ++s.nextSerial;
-  WORD h = s.blocks.Add(std::move(block));
-  if (!h) platform::LayerLog("GlobalAlloc: no handle left");
-  return HGLOBAL(h);
+  return HGLOBAL(platform::memory::AddHeapBlock(s.blocks, std::move(block), "GlobalAlloc"));
 }
 
 LPVOID GlobalLock(HGLOBAL h) {
   GlobalBlock* block = platform::FindBlock(h, "GlobalLock");
-  if (!block || block->discarded) return nullptr;
-  ++block->lockCount;
-  block->lastUse = ++State().clock;
-  return block->data.get();
+  LPVOID address = platform::memory::LockHeapBlock(block);
+  if (address) block->lastUse = ++State().clock;
+  return address;
 }
 
 BOOL GlobalUnlock(HGLOBAL h) {
-  GlobalBlock* block = platform::FindBlock(h, "GlobalUnlock");
-  if (!block || block->lockCount == 0) return FALSE;
-  --block->lockCount;
-  return block->lockCount != 0;
+  return platform::memory::UnlockHeapBlock(platform::FindBlock(h, "GlobalUnlock"));
 }
 
 HGLOBAL GlobalFree(HGLOBAL h) {
-  GlobalBlock* block = platform::FindBlock(h, "GlobalFree");
-  if (!block) return h;
-  if (block->lockCount > 0) {
-    platform::LayerLog("GlobalFree: block %u is locked", h.Value());
-    return h;
-  }
-  State().blocks.Remove(h.Value());
-  return HGLOBAL();
+  return platform::memory::FreeHeapBlock(State().blocks, h.Value(), platform::kGlobalHeap,
+                                         "GlobalFree")
+             ? HGLOBAL()
+             : h;
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
   GlobalBlock* block = platform::FindBlock(h, "GlobalReAlloc");
   if (!block) return HGLOBAL();
-
-  if (flags & GMEM_MODIFY) {
-    block->flags = (block->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE);
-    if (flags & GMEM_MOVEABLE) block->flags |= GMEM_MOVEABLE;
-    return h;
-  }
-  if (bytes == 0 && (flags & GMEM_MOVEABLE)) {
-    if (block->discarded) return h;
-    if (block->lockCount > 0 || !(block->flags & GMEM_MOVEABLE)) return HGLOBAL();
-    platform::DiscardBlock(*block);
-    return h;
-  }
-  if (bytes > kMaxGlobalBlockBytes) {
-    platform::LayerLog("GlobalReAlloc: %u bytes is more than a block can hold", bytes);
-    return HGLOBAL();
-  }
-
-  bool grows = block->discarded || bytes > block->size;
-  if (grows) {
-    if (platform::memory::InjectedFailure()) return HGLOBAL();
-    DWORD oldSize = block->discarded ? 0 : block->size;
-    std::uint64_t serial = block->serial;
-    platform::MakeRoomInDiscardBudget((block->flags & GMEM_DISCARDABLE) ? bytes - oldSize : 0,
+  auto beforeGrow = [&](GlobalBlock* growing) -> GlobalBlock* {
+    DWORD oldSize = growing->discarded ? 0 : growing->size;
+    std::uint64_t serial = growing->serial;
+    platform::MakeRoomInDiscardBudget((growing->flags & GMEM_DISCARDABLE) ? bytes - oldSize : 0,
                                       h.Value());
     // The notify procedure may have freed or changed the block.
-    block = State().blocks.Find(h.Value());
-    if (!block || block->serial != serial) return HGLOBAL();
-  }
-
-  // A locked block shrinks in place, so that the address its holder has
-  // stays good; otherwise it gets a buffer of the exact size.
-  if (!grows && block->lockCount > 0) {
-    block->size = bytes;
-    return h;
-  }
-  auto buffer = platform::NewBuffer(bytes, flags & GMEM_ZEROINIT);
-  if (!buffer) {
-    if (grows) return HGLOBAL();
-    // A shrink never fails: the old buffer is kept and only its size drops.
-    block->size = bytes;
-    return h;
-  }
-  if (!block->discarded) std::memcpy(buffer.get(), block->data.get(), std::min(bytes, block->size));
-  block->data = std::move(buffer);
-  block->size = bytes;
-  block->discarded = false;
-  block->lastUse = ++State().clock;
+    GlobalBlock* again = State().blocks.Find(h.Value());
+    return again && again->serial == serial ? again : nullptr;
+  };
+  auto outcome = platform::memory::ReAllocHeapBlock(block, bytes, flags, platform::kGlobalHeap,
+                                                    "GlobalReAlloc", beforeGrow);
+  if (outcome == platform::memory::ReAllocOutcome::kFailed) return HGLOBAL();
+  if (outcome == platform::memory::ReAllocOutcome::kNewBuffer) block->lastUse = ++State().clock;
   return h;
 }
 
@@ -288,10 +219,8 @@ HGLOBAL GlobalDiscard(HGLOBAL h) {
 UINT GlobalFlags(HGLOBAL h) {
   GlobalBlock* block = platform::FindBlock(h, "GlobalFlags");
   if (!block) return GMEM_INVALID_HANDLE;
-  UINT result = static_cast<UINT>(std::min(block->lockCount, 0xFF));
-  if (block->flags & GMEM_DISCARDABLE) result |= GMEM_DISCARDABLE;
+  UINT result = platform::memory::HeapBlockFlags(*block, platform::kGlobalHeap);
   if (block->flags & GMEM_DDESHARE) result |= GMEM_DDESHARE;
-  if (block->discarded) result |= GMEM_DISCARDED;
   return result;
 }
 
@@ -301,15 +230,7 @@ DWORD GlobalSize(HGLOBAL h) {
 }
 
 HGLOBAL GlobalHandle(LPCVOID address) {
-  if (!address) return HGLOBAL();
-  auto p = reinterpret_cast<std::uintptr_t>(address);
-  WORD found = 0;
-  State().blocks.ForEach([&](WORD h, const GlobalBlock& block) {
-    if (found || !block.data) return;
-    auto start = reinterpret_cast<std::uintptr_t>(block.data.get());
-    if (p >= start && p < start + std::max<DWORD>(block.size, 1)) found = h;
-  });
-  return HGLOBAL(found);
+  return HGLOBAL(platform::memory::HeapHandleOf(State().blocks, address));
 }
 
 void GlobalNotify(GNOTIFYPROC proc) {
