@@ -33,20 +33,10 @@ NcLayout Layout(const Window& w) {
   l.client = w.client;
   RECT probe = DefaultClientRect(w, l.window);
   l.inside = l.window;
-  int bx = 0, by = 0;
-  if (w.style & WS_THICKFRAME) {
-    bx = GetSystemMetrics(SM_CXFRAME);
-    by = GetSystemMetrics(SM_CYFRAME);
-  } else if ((w.style & WS_CAPTION) == WS_DLGFRAME || (w.exStyle & WS_EX_DLGMODALFRAME)) {
-    bx = GetSystemMetrics(SM_CXDLGFRAME);
-    by = GetSystemMetrics(SM_CYDLGFRAME);
-  } else if (w.style & WS_BORDER) {
-    bx = GetSystemMetrics(SM_CXBORDER);
-    by = GetSystemMetrics(SM_CYBORDER);
-  }
-  InflateRect(&l.inside, -bx, -by);
+  SIZE border = FrameBorder(w);
+  InflateRect(&l.inside, -border.cx, -border.cy);
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
-    int h = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+    int h = CaptionHeight(w);
     l.caption = RECT{l.inside.left, l.inside.top, l.inside.right, l.inside.top + h};
     int box = GetSystemMetrics(SM_CXSIZE);
     int right = l.caption.right;
@@ -334,8 +324,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_NCLBUTTONDOWN:
       if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
-        TrackWindowScrollBar(hwnd, wParam, POINT{static_cast<SHORT>(LOWORD(lParam)),
-                                                 static_cast<SHORT>(HIWORD(lParam))});
+        TrackWindowScrollBar(
+            hwnd, wParam,
+            POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
         return 0;
       }
       return NcButtonDown(hwnd, wParam, lParam);

@@ -554,9 +554,7 @@ LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Window* w = PeekWindow(child);
         RECT r{0, 0, LOWORD(lParam), HIWORD(lParam)};
         int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
-        int cap = (w->style & WS_CAPTION) == WS_CAPTION
-                      ? GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER)
-                      : 0;
+        int cap = CaptionHeight(*w);
         SetWindowPos(child, HWND(), -fx, -fy - cap, Width(r) + 2 * fx, Height(r) + 2 * fy + cap,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       }
@@ -592,9 +590,7 @@ void ChildMinMax(HWND hwnd, MINMAXINFO* mmi) {
   if (!mmi || !w || !p) return;
   int fx = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : 0;
   int fy = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CYFRAME) : 0;
-  int cap = (w->style & WS_CAPTION) == WS_CAPTION
-                ? GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER)
-                : 0;
+  int cap = CaptionHeight(*w);
   int cw = Width(p->client), ch = Height(p->client);
   // The caption and the frame of a maximised child lie outside the client.
   mmi->ptMaxPosition = POINT{-fx, -fy - cap};

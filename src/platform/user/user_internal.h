@@ -112,6 +112,11 @@ struct MenuHooks {
 void SetMenuHooks(const MenuHooks& hooks);
 const MenuHooks& GetMenuHooks();
 
+// The width and height of the frame (thick, dialog or thin border) that
+// the window's style gives it on each side.
+SIZE FrameBorder(const Window& w);
+// The height its caption bar takes inside the frame; 0 without a caption.
+int CaptionHeight(const Window& w);
 // The default non-client layout of a window with `style`: the client
 // rectangle inside the window rectangle `windowRect`.
 RECT DefaultClientRect(const Window& w, const RECT& windowRect);

@@ -169,23 +169,27 @@ MINMAXINFO DefaultMinMaxInfo(const Window& w) {
   return m;
 }
 
+SIZE FrameBorder(const Window& w) {
+  if (w.style & WS_THICKFRAME)
+    return SIZE{GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME)};
+  if ((w.style & WS_CAPTION) == WS_DLGFRAME || (w.exStyle & WS_EX_DLGMODALFRAME))
+    return SIZE{GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME)};
+  if (w.style & WS_BORDER)
+    return SIZE{GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER)};
+  return SIZE{0, 0};
+}
+
+int CaptionHeight(const Window& w) {
+  if ((w.style & WS_CAPTION) != WS_CAPTION) return 0;
+  return GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+}
+
 RECT DefaultClientRect(const Window& w, const RECT& windowRect) {
   RECT c = windowRect;
   if (w.style & WS_MINIMIZE) return RECT{c.left, c.top, c.left, c.top};
-  int bx = 0, by = 0;
-  if (w.style & WS_THICKFRAME) {
-    bx = GetSystemMetrics(SM_CXFRAME);
-    by = GetSystemMetrics(SM_CYFRAME);
-  } else if ((w.style & WS_CAPTION) == WS_DLGFRAME || (w.exStyle & WS_EX_DLGMODALFRAME)) {
-    bx = GetSystemMetrics(SM_CXDLGFRAME);
-    by = GetSystemMetrics(SM_CYDLGFRAME);
-  } else if (w.style & WS_BORDER) {
-    bx = GetSystemMetrics(SM_CXBORDER);
-    by = GetSystemMetrics(SM_CYBORDER);
-  }
-  InflateRect(&c, -bx, -by);
-  if ((w.style & WS_CAPTION) == WS_CAPTION)
-    c.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+  SIZE border = FrameBorder(w);
+  InflateRect(&c, -border.cx, -border.cy);
+  c.top += CaptionHeight(w);
   if (!(w.style & WS_CHILD) && w.menu && gMenuHooks.barHeight)
     c.top += gMenuHooks.barHeight(w.self, w.menu, Width(c));
   if (w.style & WS_VSCROLL)
