@@ -343,25 +343,15 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_GETDLGCODE:
       return DlgCode(hwnd);
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
+    case WM_ERASEBKGND:
+    case WM_SETTEXT:
     case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_SETFONT:
-      StateOf(hwnd).font = HFONT(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return StateOf(hwnd).font.Value();
+      return TextControlMessage(hwnd, message, wParam, lParam, StateOf(hwnd).font);
     case WM_SETFOCUS:
       StateOf(hwnd).focused = true;
       Changed(hwnd, ODA_FOCUS);

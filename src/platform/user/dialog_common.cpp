@@ -61,6 +61,29 @@ void NotifyParent(HWND control, WORD code) {
   SendMessage(parent, WM_COMMAND, id, MAKELPARAM(control.Value(), code));
 }
 
+LRESULT TextControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, HFONT& font) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SETFONT:
+      font = HFONT(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return font.Value();
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
 HBRUSH ControlColors(HWND control, HDC dc, WORD kind) {
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));

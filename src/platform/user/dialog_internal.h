@@ -17,6 +17,11 @@ void RegisterButtonClass();
 void RegisterEditClass();
 void RegisterStaticClass();
 
+// How the button and the static answer WM_ERASEBKGND (their paint fills
+// the whole client area), WM_SETTEXT and WM_ENABLE (a repaint), and
+// WM_SETFONT and WM_GETFONT (the control's font kept in `font`).
+LRESULT TextControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, HFONT& font);
+
 // WM_COMMAND(id, MAKELONG(control, code)) to the control's parent.
 void NotifyParent(HWND control, WORD code);
 // Asks the parent (WM_CTLCOLOR) for the control's brush and sets the DC's

@@ -173,25 +173,15 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return HTTRANSPARENT;
     case WM_GETDLGCODE:
       return DLGC_STATIC;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
+    case WM_ERASEBKGND:
+    case WM_SETTEXT:
     case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_SETFONT:
-      gStatics[hwnd.Value()].font = HFONT(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return gStatics[hwnd.Value()].font.Value();
+      return TextControlMessage(hwnd, message, wParam, lParam, gStatics[hwnd.Value()].font);
     case STM_SETICON: {
       HICON old = gStatics[hwnd.Value()].icon;
       gStatics[hwnd.Value()].icon = HICON(wParam);
