@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/user/dialog_internal.h"
 #include "platform/user/user_input.h"
 
 namespace support {
@@ -35,18 +36,7 @@ std::string TextOf(HWND hwnd) {
 }
 
 bool HasCheck(const ControlState& c) {
-  if (c.className != "button") return false;
-  switch (c.style & BS_TYPEMASK) {
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_RADIOBUTTON:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-    case BS_AUTORADIOBUTTON:
-      return true;
-    default:
-      return false;
-  }
+  return c.className == "button" && platform::user::IsCheckKind(c.style & BS_TYPEMASK);
 }
 
 // The entries of a list box or combo box through the generic messages, so

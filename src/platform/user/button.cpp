@@ -37,20 +37,6 @@ DWORD Kind(HWND hwnd) {
   return StyleOf(hwnd) & BS_TYPEMASK;
 }
 
-bool IsCheckKind(DWORD kind) {
-  switch (kind) {
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_RADIOBUTTON:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-    case BS_AUTORADIOBUTTON:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsRadioKind(DWORD kind) {
   return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
@@ -435,6 +421,20 @@ void ClickButton(HWND button) {
     }
   }
   NotifyParent(button, BN_CLICKED);
+}
+
+bool IsCheckKind(DWORD kind) {
+  switch (kind) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_AUTORADIOBUTTON:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void RegisterButtonClass() {

@@ -22,6 +22,10 @@ void RegisterStaticClass();
 // WM_SETFONT and WM_GETFONT (the control's font kept in `font`).
 LRESULT TextControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, HFONT& font);
 
+// True for the button kinds (BS_TYPEMASK of the style) that show a check:
+// the check boxes, the 3-state boxes and the radio buttons.
+bool IsCheckKind(DWORD kind);
+
 // WM_COMMAND(id, MAKELONG(control, code)) to the control's parent.
 void NotifyParent(HWND control, WORD code);
 // Asks the parent (WM_CTLCOLOR) for the control's brush and sets the DC's
