@@ -25,17 +25,6 @@ namespace platform::user {
 
 namespace {
 
-constexpr UINT kEmGetSel = WM_USER + 0;
-constexpr UINT kEmSetSel = WM_USER + 1;
-constexpr UINT kEmLimitText = WM_USER + 21;
-constexpr WORD kEnSetFocus = 0x0100;
-constexpr WORD kEnKillFocus = 0x0200;
-constexpr WORD kEnChange = 0x0300;
-constexpr WORD kEnUpdate = 0x0400;
-constexpr LRESULT kDlgcWantArrows = 0x0001;
-constexpr LRESULT kDlgcWantChars = 0x0080;
-constexpr WORD kCtlColorEdit = 1;
-
 struct Combo {
   DWORD style = 0;
   HWND edit;
@@ -102,7 +91,7 @@ void ShowSelection(HWND hwnd) {
   if (!(c = Find(hwnd))) return;
   if (c->edit) {
     SetEditText(hwnd, c->edit, text.c_str());
-    if ((c = Find(hwnd)) && c->edit) SendMessage(c->edit, kEmSetSel, 0, MAKELPARAM(0, 0xFFFF));
+    if ((c = Find(hwnd)) && c->edit) SendMessage(c->edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
   } else {
     c->text = text;
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -207,22 +196,22 @@ LRESULT FromEdit(HWND hwnd, WORD code) {
   Combo* c = Find(hwnd);
   if (!c) return 0;
   switch (code) {
-    case kEnChange: {
+    case EN_CHANGE: {
       if (c->settingEditText) return 0;
       Notify(hwnd, CBN_EDITCHANGE);
       return 0;
     }
-    case kEnUpdate:
+    case EN_UPDATE:
       if (c->settingEditText) return 0;
       Notify(hwnd, CBN_EDITUPDATE);
       return 0;
-    case kEnSetFocus:
+    case EN_SETFOCUS:
       if (!c->focused) {
         c->focused = true;
         Notify(hwnd, CBN_SETFOCUS);
       }
       return 0;
-    case kEnKillFocus: {
+    case EN_KILLFOCUS: {
       HWND focus = GetFocus();
       if (c->focused && focus != hwnd && !IsChild(hwnd, focus) && focus != c->list) {
         c->focused = false;
@@ -316,7 +305,7 @@ void Paint(HWND hwnd) {
     HBRUSH background(WORD(COLOR_WINDOW + 1));
     if (HWND parent = GetParent(hwnd)) {
       LRESULT b =
-          SendMessage(parent, WM_CTLCOLOR, dc.Value(), MAKELPARAM(hwnd.Value(), kCtlColorEdit));
+          SendMessage(parent, WM_CTLCOLOR, dc.Value(), MAKELPARAM(hwnd.Value(), CTLCOLOR_EDIT));
       if (b) background = HBRUSH(static_cast<WORD>(b));
     }
     if ((c = Find(hwnd))) {
@@ -465,7 +454,7 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE:
-      return kDlgcWantArrows | kDlgcWantChars;
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
       KeyDown(hwnd, *c, wParam, lParam);
       return 0;
@@ -525,13 +514,13 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case CB_LIMITTEXT:
       c->limit = wParam;
-      if (c->edit) SendMessage(c->edit, kEmLimitText, wParam, 0);
+      if (c->edit) SendMessage(c->edit, EM_LIMITTEXT, wParam, 0);
       return TRUE;
     case CB_GETEDITSEL:
-      if (c->edit) return SendMessage(c->edit, kEmGetSel, 0, 0);
+      if (c->edit) return SendMessage(c->edit, EM_GETSEL, 0, 0);
       return c->edit ? 0 : CB_ERR;
     case CB_SETEDITSEL:
-      if (c->edit) return SendMessage(c->edit, kEmSetSel, 0, lParam);
+      if (c->edit) return SendMessage(c->edit, EM_SETSEL, 0, lParam);
       return CB_ERR;
     case CB_SHOWDROPDOWN:
       ShowDropDown(hwnd, wParam != 0);

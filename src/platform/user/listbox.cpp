@@ -29,9 +29,6 @@ namespace {
 constexpr int kMaxItems = 32767;
 constexpr UINT kAutoScrollTimer = 0xFFF1;
 constexpr UINT kAutoScrollMs = 100;
-constexpr LRESULT kDlgcWantArrows = 0x0001;
-constexpr LRESULT kDlgcWantChars = 0x0080;
-constexpr WORD kCtlColorListBox = 2;
 constexpr int kDefaultTabDlu = 32;
 
 struct Item {
@@ -286,7 +283,7 @@ void Paint(HWND hwnd) {
     HBRUSH background(WORD(COLOR_WINDOW + 1));
     if (HWND target = NotifyTarget(hwnd)) {
       LRESULT b =
-          SendMessage(target, WM_CTLCOLOR, dc.Value(), MAKELPARAM(hwnd.Value(), kCtlColorListBox));
+          SendMessage(target, WM_CTLCOLOR, dc.Value(), MAKELPARAM(hwnd.Value(), CTLCOLOR_LISTBOX));
       if (b) background = HBRUSH(static_cast<WORD>(b));
     }
     if ((lb = Find(hwnd))) {
@@ -870,7 +867,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Repaint(hwnd);
       return 0;
     case WM_GETDLGCODE:
-      return kDlgcWantArrows | kDlgcWantChars;
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
       KeyDown(hwnd, wParam);
       return 0;
