@@ -53,8 +53,10 @@ constexpr std::size_t kRecordHeadSize = 6;
 // handles the rest of the program needs; none of the presentations we
 // meet uses more than a few dozen.
 constexpr std::size_t kMaxObjects = 4096;
-// Playback of one metafile never runs longer than this many records.
-constexpr std::size_t kMaxRecords = 1u << 20;
+// Playback of one metafile stops after this many records, so that a
+// hostile one cannot keep the program drawing for minutes; the charts and
+// pictures of real presentations stay far below it.
+constexpr std::size_t kMaxRecords = 1u << 18;
 constexpr int kMaxDibSide = 32767;
 
 // Function numbers of the records the player knows.
@@ -232,6 +234,31 @@ DibResult ReadDib(std::span<const BYTE> bytes, UINT usage, int scans, Dib& out) 
   return DibResult::Ok;
 }
 
+// A device-dependent bitmap from a record: its 14-byte header (type,
+// width, height, bytes per row, planes, bits per pixel, a pointer of the
+// recording program) and its rows. False when the header is cut; `out`
+// stays null when the bitmap is not one the layer can make.
+bool ReadBitmap16(Reader& r, HBITMAP& out) {
+  r.U16();  // bitmap type
+  int width = r.I16();
+  int height = r.I16();
+  int widthBytes = r.I16();
+  int planes = r.U8();
+  int bitsPixel = r.U8();
+  r.U32();
+  if (r.Failed()) return false;
+  bool shape = width > 0 && height > 0 && width <= kMaxDibSide && height <= kMaxDibSide &&
+               (planes == 1 || planes == 4) &&
+               (bitsPixel == 1 || bitsPixel == 4 || bitsPixel == 8 || bitsPixel == 24) &&
+               (planes == 1 || bitsPixel == 1) && widthBytes == (width * bitsPixel + 15) / 16 * 2;
+  if (!shape) return true;
+  std::size_t needed = static_cast<std::size_t>(widthBytes) * height * planes;
+  if (needed > r.Left()) return true;
+  out = ::CreateBitmap(width, height, static_cast<UINT>(planes), static_cast<UINT>(bitsPixel),
+                       r.Bytes(needed).data());
+  return true;
+}
+
 // One slot of the metafile's object table: free, or taken by an object
 // (a null handle when the player could not make it).
 struct Slot {
@@ -275,7 +302,7 @@ class Player {
   bool PolyPolygonRecord(Reader& r);
   bool ArcRecord(Reader& r, WORD function);
   bool Scale(Reader& r, bool window);
-  bool DibBlt(Reader& r, WORD function);
+  bool Blt(Reader& r, WORD function);
   bool StretchDibRecord(Reader& r);
   bool DibToDevice(Reader& r);
 
@@ -402,22 +429,7 @@ bool Player::CreateDibBrush(Reader& r) {
   if (r.Failed()) return false;
   HBITMAP bitmap;
   if (style == BS_PATTERN) {
-    r.U16();  // bitmap type
-    int width = r.I16();
-    int height = r.I16();
-    int widthBytes = r.I16();
-    int planes = r.U8();
-    int bitsPixel = r.U8();
-    r.U32();  // the recording program's pointer to the bits
-    if (r.Failed()) return false;
-    bool shape = width > 0 && height > 0 && width <= 256 && height <= 256 &&
-                 (planes == 1 || planes == 4) &&
-                 (bitsPixel == 1 || bitsPixel == 8 || bitsPixel == 24) &&
-                 widthBytes == (width * bitsPixel + 15) / 16 * 2;
-    std::size_t needed = static_cast<std::size_t>(widthBytes) * height * planes;
-    if (shape && needed <= r.Left())
-      bitmap = ::CreateBitmap(width, height, static_cast<UINT>(planes),
-                              static_cast<UINT>(bitsPixel), r.Bytes(needed).data());
+    if (!ReadBitmap16(r, bitmap)) return false;
   } else {
     Dib dib;
     UINT dibUsage = usage == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS;
@@ -583,12 +595,14 @@ bool Player::Scale(Reader& r, bool window) {
   return true;
 }
 
-// DIBBitBlt and DIBStretchBlt: a DIB as the source, or none (the record is
-// then one word longer and paints with the brush alone).
-bool Player::DibBlt(Reader& r, WORD function) {
-  bool stretch = function == kDibStretchBlt;
-  std::size_t withoutDib = stretch ? 22 : 18;
-  bool noDib = r.Left() == withoutDib;
+// BitBlt and StretchBlt with a device bitmap as the source, their DIB
+// forms, or none of them (the record is then one word longer and paints
+// with the brush alone).
+bool Player::Blt(Reader& r, WORD function) {
+  bool stretch = function == kDibStretchBlt || function == kStretchBlt;
+  bool dib = function == kDibStretchBlt || function == kDibBitBlt;
+  std::size_t withoutSource = stretch ? 22 : 18;
+  bool noSource = r.Left() == withoutSource;
   DWORD rop = r.U32();
   int srcHeight = 0, srcWidth = 0;
   if (stretch) {
@@ -596,21 +610,33 @@ bool Player::DibBlt(Reader& r, WORD function) {
     srcWidth = r.I16();
   }
   int srcY = r.I16(), srcX = r.I16();
-  if (noDib) r.U16();
+  if (noSource) r.U16();
   int height = r.I16(), width = r.I16(), y = r.I16(), x = r.I16();
   if (r.Failed()) return false;
   if (!stretch) {
     srcWidth = width;
     srcHeight = height;
   }
-  if (noDib) {
+  if (noSource) {
     PatBlt(dc_, x, y, width, height, rop);
     return true;
   }
-  Dib dib;
-  if (ReadDib(r.Rest(), DIB_RGB_COLORS, -1, dib) != DibResult::Ok) return true;
-  StretchDIBits(dc_, x, y, width, height, srcX, srcY, srcWidth, srcHeight, dib.Bits(), dib.Info(),
-                DIB_RGB_COLORS, rop);
+  if (dib) {
+    Dib source;
+    if (ReadDib(r.Rest(), DIB_RGB_COLORS, -1, source) != DibResult::Ok) return true;
+    StretchDIBits(dc_, x, y, width, height, srcX, srcY, srcWidth, srcHeight, source.Bits(),
+                  source.Info(), DIB_RGB_COLORS, rop);
+    return true;
+  }
+  HBITMAP bitmap;
+  if (!ReadBitmap16(r, bitmap)) return false;
+  if (!bitmap) return true;
+  HDC memory = CreateCompatibleDC(dc_);
+  HGDIOBJ old = memory ? SelectObject(memory, bitmap) : HGDIOBJ();
+  if (old) StretchBlt(dc_, x, y, width, height, memory, srcX, srcY, srcWidth, srcHeight, rop);
+  if (old) SelectObject(memory, old);
+  if (memory) DeleteDC(memory);
+  DeleteObject(bitmap);
   return true;
 }
 
@@ -821,9 +847,11 @@ bool Player::Play(WORD function, Reader& r) {
       return CreatePalette(r);
     case kDibCreatePatternBrush:
       return CreateDibBrush(r);
+    case kBitBlt:
+    case kStretchBlt:
     case kDibBitBlt:
     case kDibStretchBlt:
-      return DibBlt(r, function);
+      return Blt(r, function);
     case kStretchDib:
       return StretchDibRecord(r);
     case kSetDIBitsToDevice:

@@ -456,7 +456,16 @@ std::vector<BYTE> WithDib(const std::vector<int>& words, const std::vector<BYTE>
   return p;
 }
 
-TEST_F(MetafileTest, DibRecordsDrawThePicture) {
+// A 2x2 device bitmap, 1 bpp, top-down: a set bit over a clear one, then
+// the other way round.
+std::vector<BYTE> MonoBitmap() {
+  std::vector<BYTE> b;
+  for (int w : {0, 2, 2, 2}) Wmf::Put16(b, w);
+  b.insert(b.end(), {1, 1, 0, 0, 0, 0, 0x80, 0, 0x40, 0});
+  return b;
+}
+
+TEST_F(MetafileTest, PictureRecordsDrawThePicture) {
   const std::vector<std::string> kStretched = {
       "......", ".rr##.", ".rr##.", ".bbgg.", ".bbgg.", "......",
   };
@@ -482,6 +491,14 @@ TEST_F(MetafileTest, DibRecordsDrawThePicture) {
        0x0F43,
        WithDib({Lo(SRCCOPY), Hi(SRCCOPY), DIB_RGB_COLORS, 2, 2, 0, 0, 4, 4, 1, 1}, MonoDib()),
        {"......", ".bbrr.", ".bbrr.", ".rrbb.", ".rrbb.", "......"}},
+      {"StretchBlt of a device bitmap in the text and background colours",
+       0x0B23,
+       WithDib({Lo(SRCCOPY), Hi(SRCCOPY), 2, 2, 0, 0, 4, 4, 1, 1}, MonoBitmap()),
+       {"......", ".bbrr.", ".bbrr.", ".rrbb.", ".rrbb.", "......"}},
+      {"BitBlt of a device bitmap",
+       0x0922,
+       WithDib({Lo(SRCCOPY), Hi(SRCCOPY), 0, 1, 2, 1, 2, 3}, MonoBitmap()),
+       {"......", "......", "...r..", "...b..", "......", "......"}},
       {"DIBBitBlt without a bitmap",
        0x0940,
        WithDib({Lo(BLACKNESS), Hi(BLACKNESS), 0, 0, 0, 2, 3, 2, 1}, {}),
@@ -494,7 +511,7 @@ TEST_F(MetafileTest, DibRecordsDrawThePicture) {
   for (const Case& c : cases) {
     MemDC dc(6, 6);
     Wmf wmf;
-    wmf.RecBytes(c.function, c.params);
+    wmf.TextColor(kRed).BkColor(kBlue).RecBytes(c.function, c.params);
     ASSERT_TRUE(Play(dc, wmf.Bytes())) << c.name;
     EXPECT_EQ(Picture(dc, 6, 6), c.expected) << c.name;
   }
@@ -551,9 +568,9 @@ TEST_F(MetafileTest, DamagedMetafilesStopWithFalse) {
       {"header size", [](std::vector<BYTE>& b) { b[2] = 12; }},
       {"version", [](std::vector<BYTE>& b) { b[5] = 0x05; }},
       {"type", [](std::vector<BYTE>& b) { b[0] = 7; }},
-      {"header cut short", [](std::vector<BYTE>& b) { b.resize(12); }},
-      {"no end record", [](std::vector<BYTE>& b) { b.resize(b.size() - 6); }},
-      {"end record cut", [](std::vector<BYTE>& b) { b.resize(b.size() - 2); }},
+      {"header cut short", [](std::vector<BYTE>& b) { b.erase(b.begin() + 12, b.end()); }},
+      {"no end record", [](std::vector<BYTE>& b) { b.erase(b.end() - 6, b.end()); }},
+      {"end record cut", [](std::vector<BYTE>& b) { b.erase(b.end() - 2, b.end()); }},
       {"record parameters cut", [](std::vector<BYTE>& b) { SetRecordSize(b, kFirst, 5); }},
   };
   for (const Damage& d : damages) {
@@ -595,20 +612,24 @@ TEST_F(MetafileTest, RecordsWhoseCountsOverrunStopPlayback) {
   EXPECT_EQ(Show(InkBox(dc, 4, 4)), Show(RECT{1, 1, 3, 3}));
 }
 
+// Long metafiles play; one with millions of records is cut off.
 TEST_F(MetafileTest, EndlessRecordsAreCut) {
-  MemDC dc(2, 2);
-  Wmf wmf;
-  std::vector<BYTE> empty;
-  for (int i = 0; i < 5; ++i) {
-    Wmf::Put32(empty, 3);
-    Wmf::Put16(empty, 0x0777);
+  struct Case {
+    std::size_t records;
+    bool played;
+  } cases[] = {{100000, true}, {2000000, false}};
+  for (const Case& c : cases) {
+    MemDC dc(2, 2);
+    std::vector<BYTE> records;
+    records.reserve(6 * c.records);
+    for (std::size_t i = 0; i < c.records; ++i) {
+      Wmf::Put32(records, 3);
+      Wmf::Put16(records, 0x0777);
+    }
+    Wmf wmf;
+    wmf.Raw(records);
+    EXPECT_EQ(Play(dc, wmf.Bytes()), c.played) << c.records;
   }
-  std::vector<BYTE> many;
-  many.reserve(6u * ((1u << 20) + 1));
-  for (std::size_t i = 0; i <= (1u << 20) / 5; ++i)
-    many.insert(many.end(), empty.begin(), empty.end());
-  wmf.Raw(many);
-  EXPECT_FALSE(Play(dc, wmf.Bytes()));
 }
 
 }  // namespace
