@@ -124,45 +124,16 @@ std::size_t BitsSize(const BitmapData& bm) {
   return static_cast<std::size_t>(WidthBytes(bm.width, bm.bitsPixel)) * bm.height * bm.planes;
 }
 
-Pixel ReadDdbPixel(const BitmapData& bm, const BYTE* bits, int x, int y) {
-  std::size_t wb = static_cast<std::size_t>(WidthBytes(bm.width, bm.bitsPixel));
-  if (bm.planes == 4) {
-    int index = 0;
-    for (int p = 0; p < 4; ++p) {
-      const BYTE* row = bits + (static_cast<std::size_t>(y) * 4 + p) * wb;
-      if ((row[x / 8] >> (7 - x % 8)) & 1) index |= 1 << p;
-    }
-    return VgaTable().colors[static_cast<std::size_t>(index)];
-  }
-  const BYTE* row = bits + static_cast<std::size_t>(y) * wb;
-  switch (bm.bitsPixel) {
-    case 1:
-      return ((row[x / 8] >> (7 - x % 8)) & 1) ? kWhite : kBlack;
-    case 4:
-      return VgaTable().colors[(x % 2 ? row[x / 2] : row[x / 2] >> 4) & 0x0F];
-    case 8:
-      return SystemTable().colors[row[x]];
-    case 24:
-      return (static_cast<Pixel>(row[x * 3 + 2]) << 16) |
-             (static_cast<Pixel>(row[x * 3 + 1]) << 8) | row[x * 3];
-    default:
-      return (static_cast<Pixel>(row[x * 4 + 2]) << 16) |
-             (static_cast<Pixel>(row[x * 4 + 1]) << 8) | row[x * 4];
-  }
+// The colour of a pixel stored as blue, green, red bytes.
+Pixel BgrAt(const BYTE* p) {
+  return (static_cast<Pixel>(p[2]) << 16) | (static_cast<Pixel>(p[1]) << 8) | p[0];
 }
 
-void WriteDdbPixel(const BitmapData& bm, BYTE* bits, int x, int y, Pixel p) {
-  std::size_t wb = static_cast<std::size_t>(WidthBytes(bm.width, bm.bitsPixel));
-  if (bm.planes == 4) {
-    int index = VgaTable().Nearest(p);
-    for (int pl = 0; pl < 4; ++pl) {
-      BYTE* row = bits + (static_cast<std::size_t>(y) * 4 + pl) * wb;
-      if ((index >> pl) & 1) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
-    }
-    return;
-  }
-  BYTE* row = bits + static_cast<std::size_t>(y) * wb;
-  switch (bm.bitsPixel) {
+// Stores `p` as pixel `x` of a row of one plane with `bitCount` bits a
+// pixel (1, 4, 8, 24 or 32), a palette index into the VGA or the system
+// table for 4 and 8 bits. The row starts zeroed: the small depths are ORed in.
+void PackPixel(BYTE* row, int x, int bitCount, Pixel p) {
+  switch (bitCount) {
     case 1:
       if (p & 0x00FFFFFFu) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
       break;
@@ -186,6 +157,44 @@ void WriteDdbPixel(const BitmapData& bm, BYTE* bits, int x, int y, Pixel p) {
       row[x * 4 + 3] = 0;
       break;
   }
+}
+
+Pixel ReadDdbPixel(const BitmapData& bm, const BYTE* bits, int x, int y) {
+  std::size_t wb = static_cast<std::size_t>(WidthBytes(bm.width, bm.bitsPixel));
+  if (bm.planes == 4) {
+    int index = 0;
+    for (int p = 0; p < 4; ++p) {
+      const BYTE* row = bits + (static_cast<std::size_t>(y) * 4 + p) * wb;
+      if ((row[x / 8] >> (7 - x % 8)) & 1) index |= 1 << p;
+    }
+    return VgaTable().colors[static_cast<std::size_t>(index)];
+  }
+  const BYTE* row = bits + static_cast<std::size_t>(y) * wb;
+  switch (bm.bitsPixel) {
+    case 1:
+      return ((row[x / 8] >> (7 - x % 8)) & 1) ? kWhite : kBlack;
+    case 4:
+      return VgaTable().colors[(x % 2 ? row[x / 2] : row[x / 2] >> 4) & 0x0F];
+    case 8:
+      return SystemTable().colors[row[x]];
+    case 24:
+      return BgrAt(row + x * 3);
+    default:
+      return BgrAt(row + x * 4);
+  }
+}
+
+void WriteDdbPixel(const BitmapData& bm, BYTE* bits, int x, int y, Pixel p) {
+  std::size_t wb = static_cast<std::size_t>(WidthBytes(bm.width, bm.bitsPixel));
+  if (bm.planes == 4) {
+    int index = VgaTable().Nearest(p);
+    for (int pl = 0; pl < 4; ++pl) {
+      BYTE* row = bits + (static_cast<std::size_t>(y) * 4 + pl) * wb;
+      if ((index >> pl) & 1) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    }
+    return;
+  }
+  PackPixel(bits + static_cast<std::size_t>(y) * wb, x, bm.bitsPixel, p);
 }
 
 // The pixel a bitmap of `bm`'s kind can hold for `p`.
@@ -264,11 +273,9 @@ struct DibView {
         return ((r * 255 / 31) << 16) | ((g * 255 / 31) << 8) | (b * 255 / 31);
       }
       case 24:
-        return (static_cast<Pixel>(row[x * 3 + 2]) << 16) |
-               (static_cast<Pixel>(row[x * 3 + 1]) << 8) | row[x * 3];
+        return BgrAt(row + x * 3);
       default:
-        return (static_cast<Pixel>(row[x * 4 + 2]) << 16) |
-               (static_cast<Pixel>(row[x * 4 + 1]) << 8) | row[x * 4];
+        return BgrAt(row + x * 4);
     }
   }
 };
@@ -679,30 +686,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     int y = bm->height - 1 - static_cast<int>(start + k);
     BYTE* row = out + k * stride;
     for (int x = 0; x < bm->width; ++x) {
-      Pixel p = bm->pixels[static_cast<std::size_t>(y) * bm->width + x];
-      switch (bitCount) {
-        case 1:
-          if (p & 0x00FFFFFFu) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
-          break;
-        case 4: {
-          BYTE v = static_cast<BYTE>(table->Nearest(p));
-          row[x / 2] |= x % 2 ? v : static_cast<BYTE>(v << 4);
-          break;
-        }
-        case 8:
-          row[x] = static_cast<BYTE>(table->Nearest(p));
-          break;
-        case 24:
-          row[x * 3] = static_cast<BYTE>(p);
-          row[x * 3 + 1] = static_cast<BYTE>(p >> 8);
-          row[x * 3 + 2] = static_cast<BYTE>(p >> 16);
-          break;
-        default:
-          row[x * 4] = static_cast<BYTE>(p);
-          row[x * 4 + 1] = static_cast<BYTE>(p >> 8);
-          row[x * 4 + 2] = static_cast<BYTE>(p >> 16);
-          break;
-      }
+      PackPixel(row, x, bitCount, bm->pixels[static_cast<std::size_t>(y) * bm->width + x]);
     }
   }
   return static_cast<int>(n);
