@@ -73,6 +73,45 @@ void ShowDocument() {
   LoadDocument();
 }
 
+// Steps from `at` to its previous record; false when the walk ends there
+// (the chain head or 0) or the link is damage.
+bool FollowPrevious(DWORD& at, DWORD previous) {
+  Link link = CheckPrevious(at, previous);
+  if (link == Link::End) return false;
+  if (link == Link::Damaged) {
+    ChainDamaged();
+    return false;
+  }
+  at = previous;
+  return true;
+}
+
+// A file without documents (outside the results window) shows the empty
+// view instead of paging.
+bool ShowsNoDocuments() {
+  if (ResultsWindowFlag || DocCount() != 0) return false;
+  ResetDocumentView();
+  return true;
+}
+
+// Shows the document a first or last command went to; its number in the
+// status line is known from then on.
+void ShowNumberedDocument() {
+  StatusDocNumbering = 1;
+  DocNumberKnown = 1;
+  RecordMatchCount = 0;
+  ShowDocument();
+}
+
+// Makes the first record at `pos` of the document found by a walk current.
+void SettleOnDocument(DWORD pos, DWORD number) {
+  SetCurrentRecordPos(pos);
+  DocumentStartPos = pos;
+  FetchRecord();
+  CurrentDocumentNumber = number;
+  RecordMatchCount = 0;
+}
+
 // A copy of the record GoToRecord was asked for, so that its pointer stays
 // valid while the cache moves on to the document's first record.
 std::array<BYTE, kSingleRecordBufferSize> gRecordCopy{};
@@ -163,11 +202,7 @@ BOOL GoToNextDocument() {
     from = next;
     next = RecordProbe.next;
   }
-  SetCurrentRecordPos(next);
-  DocumentStartPos = next;
-  FetchRecord();
-  CurrentDocumentNumber = number;
-  RecordMatchCount = 0;
+  SettleOnDocument(next, number);
   return 1;
 }
 
@@ -192,13 +227,7 @@ BOOL GoToPreviousDocument() {
       flags = RecordProbe.flags;
       previous = RecordProbe.previous;
     }
-    Link link = CheckPrevious(at, previous);
-    if (link == Link::End) return 0;
-    if (link == Link::Damaged) {
-      ChainDamaged();
-      return 0;
-    }
-    at = previous;
+    if (!FollowPrevious(at, previous)) return 0;
   }
   for (DWORD step = 0;; ++step) {
     if (at <= kChainHeadPos || !ReadRecordHead(at)) return 0;
@@ -210,61 +239,36 @@ BOOL GoToPreviousDocument() {
       if (number > 0) --number;
       if (!(RecordProbe.flags & kRecordDeleted)) break;
     }
-    Link link = CheckPrevious(at, RecordProbe.previous);
-    if (link == Link::End) return 0;
-    if (link == Link::Damaged) {
-      ChainDamaged();
-      return 0;
-    }
-    at = RecordProbe.previous;
+    if (!FollowPrevious(at, RecordProbe.previous)) return 0;
   }
-  SetCurrentRecordPos(at);
-  DocumentStartPos = at;
-  FetchRecord();
-  CurrentDocumentNumber = number;
-  RecordMatchCount = 0;
+  SettleOnDocument(at, number);
   return 1;
 }
 
 void CmdFirstDocument() {
-  if (!ResultsWindowFlag && DocCount() == 0) {
-    ResetDocumentView();
-    return;
-  }
+  if (ShowsNoDocuments()) return;
   if (NetworkLocking) StopNetworkTimers();
   if (!GoToFirstDocument()) {
     StopSoundBeep();
     return;
   }
-  StatusDocNumbering = 1;
-  DocNumberKnown = 1;
-  RecordMatchCount = 0;
-  ShowDocument();
+  ShowNumberedDocument();
   CurrentDocNumber = 1;
 }
 
 void CmdLastDocument() {
   if (NetworkLocking) StopNetworkTimers();
-  if (!ResultsWindowFlag && DocCount() == 0) {
-    ResetDocumentView();
-    return;
-  }
+  if (ShowsNoDocuments()) return;
   if (!GoToLastDocument()) {
     StopSoundBeep();
     return;
   }
-  StatusDocNumbering = 1;
-  DocNumberKnown = 1;
-  RecordMatchCount = 0;
-  ShowDocument();
+  ShowNumberedDocument();
   CurrentDocNumber = DocCount();
 }
 
 void CmdNextDocument() {
-  if (!ResultsWindowFlag && DocCount() == 0) {
-    ResetDocumentView();
-    return;
-  }
+  if (ShowsNoDocuments()) return;
   if (NetworkLocking) StopNetworkTimers();
   if (DocumentStartPos == 0) GoToFirstDocument();
   if (!GoToNextDocument()) {
@@ -276,10 +280,7 @@ void CmdNextDocument() {
 }
 
 void CmdPreviousDocument() {
-  if (!ResultsWindowFlag && DocCount() == 0) {
-    ResetDocumentView();
-    return;
-  }
+  if (ShowsNoDocuments()) return;
   if (NetworkLocking) StopNetworkTimers();
   if (DocumentStartPos == 0) GoToLastDocument();
   if (!GoToPreviousDocument()) {
