@@ -403,14 +403,12 @@ int ParseRecord() {
   return 1;
 }
 
-BYTE* FetchRecord() {
-  const DWORD pos = CurrentRecordPos();
-  BYTE* p = RecordCachePointer(pos);
-  if (!p) {
-    if (RecordCache.capacity == 0) return FetchRecordDirect();
-    FillCache(pos);
-    p = CacheBase();
-  }
+namespace {
+
+// Makes the record at `p` in the cache current. A record cut off at the
+// end of the cache is read again from the start of a cache refilled at
+// `pos`; one that is still incomplete then is logged as damage.
+BYTE* ParseFromCache(DWORD pos, BYTE* p) {
   gCurrentInSingle = false;
   CurrentRecord = p;
   if (ParseRecord()) return CurrentRecord;
@@ -422,6 +420,19 @@ BYTE* FetchRecord() {
   return CurrentRecord;
 }
 
+}  // namespace
+
+BYTE* FetchRecord() {
+  const DWORD pos = CurrentRecordPos();
+  BYTE* p = RecordCachePointer(pos);
+  if (!p) {
+    if (RecordCache.capacity == 0) return FetchRecordDirect();
+    FillCache(pos);
+    p = CacheBase();
+  }
+  return ParseFromCache(pos, p);
+}
+
 BYTE* FetchRecordDirect() {
   const DWORD pos = CurrentRecordPos();
   if (NetworkLocking || RecordCache.capacity == 0) {
@@ -430,17 +441,7 @@ BYTE* FetchRecordDirect() {
     ParseSingle();
     return CurrentRecord;
   }
-  if (BYTE* p = RecordCachePointer(pos)) {
-    gCurrentInSingle = false;
-    CurrentRecord = p;
-    if (ParseRecord()) return CurrentRecord;
-    FillCache(pos);
-    gCurrentInSingle = false;
-    CurrentRecord = CacheBase();
-    if (ParseRecord()) return CurrentRecord;
-    LogDamage(FormatCheck::RecordIncomplete, pos);
-    return CurrentRecord;
-  }
+  if (BYTE* p = RecordCachePointer(pos)) return ParseFromCache(pos, p);
   FillSingleBuffer(pos);
   ParseSingle();
   return CurrentRecord;
