@@ -272,6 +272,19 @@ std::unique_ptr<Module> ModuleFromProgramImage() {
   return m;
 }
 
+// A module over its own copy of `image`; null, with a log line, when the
+// image does not index.
+std::unique_ptr<Module> ModuleFromImage(std::span<const BYTE> image) {
+  auto m = std::make_unique<Module>();
+  m->owned.assign(image.begin(), image.end());
+  std::string why;
+  if (!IndexImage(m->owned, *m, why)) {
+    LayerLog("resources: image refused (%s)", why.c_str());
+    return nullptr;
+  }
+  return m;
+}
+
 // Found and loaded handles refer to entries of a module; they die with it.
 void ForgetHandlesOf(WORD instance) {
   auto& s = State();
@@ -419,13 +432,8 @@ namespace testing {
 
 HINSTANCE AddResourceModule(std::span<const BYTE> image) {
   auto& s = State();
-  auto m = std::make_unique<Module>();
-  m->owned.assign(image.begin(), image.end());
-  std::string why;
-  if (!IndexImage(m->owned, *m, why)) {
-    LayerLog("resources: image refused (%s)", why.c_str());
-    return HINSTANCE();
-  }
+  auto m = ModuleFromImage(image);
+  if (!m) return HINSTANCE();
   while (s.modules.count(s.nextInstance) || s.nextInstance <= kProgramInstanceValue)
     ++s.nextInstance;
   WORD v = s.nextInstance++;
@@ -441,13 +449,8 @@ void RemoveResourceModule(HINSTANCE instance) {
 
 bool ReplaceProgramResources(std::span<const BYTE> image) {
   auto& s = State();
-  auto m = std::make_unique<Module>();
-  m->owned.assign(image.begin(), image.end());
-  std::string why;
-  if (!IndexImage(m->owned, *m, why)) {
-    LayerLog("resources: image refused (%s)", why.c_str());
-    return false;
-  }
+  auto m = ModuleFromImage(image);
+  if (!m) return false;
   ForgetHandlesOf(kProgramInstanceValue);
   auto& slot = s.modules[kProgramInstanceValue];
   if (!s.savedProgram) s.savedProgram = slot ? std::move(slot) : ModuleFromProgramImage();
