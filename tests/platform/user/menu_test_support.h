@@ -11,22 +11,14 @@
 #include <vector>
 
 #include "platform/user/user_input.h"
+#include "recorded_messages.h"
 #include "resource_formats.h"
 #include "windows.h"
 
 namespace menutest {
 
-struct Seen {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
-inline std::vector<Seen>& Log() {
-  static std::vector<Seen> log;
-  return log;
-}
+using usertest::Log;
+using usertest::Seen;
 
 // Returns true when it handled the message (the result in `result`).
 using Handler = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT& result)>;

@@ -8,22 +8,14 @@
 #include <map>
 #include <vector>
 
+#include "recorded_messages.h"
 #include "support/headless_session.h"
 #include "windows.h"
 
 namespace wmtest {
 
-struct Seen {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
-inline std::vector<Seen>& Log() {
-  static std::vector<Seen> log;
-  return log;
-}
+using usertest::Log;
+using usertest::Seen;
 
 // Per-window reactions: return true to answer with `result` instead of
 // DefWindowProc.
