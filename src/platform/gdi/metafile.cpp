@@ -633,9 +633,14 @@ bool Player::Blt(Reader& r, WORD function) {
   if (!bitmap) return true;
   HDC memory = CreateCompatibleDC(dc_);
   HGDIOBJ old = memory ? SelectObject(memory, bitmap) : HGDIOBJ();
-  if (old) StretchBlt(dc_, x, y, width, height, memory, srcX, srcY, srcWidth, srcHeight, rop);
-  if (old) SelectObject(memory, old);
+  if (old) {
+    StretchBlt(dc_, x, y, width, height, memory, srcX, srcY, srcWidth, srcHeight, rop);
+    SelectObject(memory, old);
+  }
   if (memory) DeleteDC(memory);
+  // The 1x1 bitmap a new memory DC starts with is an object of its own that
+  // DeleteDC leaves in the table; playback must leave nothing behind.
+  if (old) DeleteObject(old);
   DeleteObject(bitmap);
   return true;
 }

@@ -612,12 +612,12 @@ TEST_F(MetafileTest, RecordsWhoseCountsOverrunStopPlayback) {
   EXPECT_EQ(Show(InkBox(dc, 4, 4)), Show(RECT{1, 1, 3, 3}));
 }
 
-// Long metafiles play; one with millions of records is cut off.
+// Long metafiles play; one that runs on past the cap on records is cut off.
 TEST_F(MetafileTest, EndlessRecordsAreCut) {
   struct Case {
     std::size_t records;
     bool played;
-  } cases[] = {{100000, true}, {2000000, false}};
+  } cases[] = {{100000, true}, {300000, false}};
   for (const Case& c : cases) {
     MemDC dc(2, 2);
     std::vector<BYTE> records;
@@ -630,6 +630,43 @@ TEST_F(MetafileTest, EndlessRecordsAreCut) {
     wmf.Raw(records);
     EXPECT_EQ(Play(dc, wmf.Bytes()), c.played) << c.records;
   }
+}
+
+// A metafile with a record of every kind the player draws, damaged one
+// byte at a time and cut at every length: playback may stop, but never
+// reads outside the bytes or leaves an object behind.
+TEST_F(MetafileTest, EveryByteDamagedAndEveryLengthCut) {
+  Wmf wmf(6);
+  wmf.Rec(0x0103, {MM_ANISOTROPIC}).Rec(0x020C, {8, 8}).Rec(0x020E, {8, 8});
+  wmf.Rec(0x020B, {0, 0}).Rec(0x0410, {1, 1, 1, 1}).Rec(0x001E, {});
+  wmf.Pen(PS_DASH, 1, kRed).Select(0).SolidBrush(kBlue).Select(1).Font(-6, "Arial").Select(2);
+  wmf.Rec(0x00F7, {0x0300, 1, Lo(kGreen), Hi(kGreen)}).Rec(0x0234, {3}).Rec(0x0035, {});
+  wmf.RecBytes(0x0142, WithDib({BS_DIBPATTERN, DIB_RGB_COLORS}, MonoDib())).Select(4);
+  wmf.Rec(0x0416, {7, 7, 0, 0}).Rect(0, 0, 5, 5).Rec(0x061C, {2, 2, 6, 6, 1, 1});
+  wmf.Rec(0x0830, {0, 4, 4, 8, 8, 8, 0, 0}).Rec(0x0324, {3, 0, 0, 4, 0, 0, 4});
+  wmf.Rec(0x0538, {2, 3, 3, 0, 0, 6, 0, 0, 6, 1, 1, 3, 1, 1, 3});
+  wmf.RecBytes(0x0521, {1, 0, 'A', 0, 1, 0, 1, 0});
+  const RECT opaque{1, 1, 6, 4};
+  wmf.RecBytes(0x0A32, ExtTextParams(1, 1, ETO_OPAQUE, &opaque, "AB", {3, 3}));
+  wmf.RecBytes(0x0F43, WithDib({Lo(SRCCOPY), Hi(SRCCOPY), DIB_RGB_COLORS, 2, 2, 0, 0, 4, 4, 1, 1},
+                               FourColourDib()));
+  wmf.RecBytes(0x0D33, WithDib({DIB_RGB_COLORS, 2, 0, 0, 0, 2, 2, 1, 1}, MonoDib()));
+  wmf.RecBytes(0x0B23, WithDib({Lo(SRCCOPY), Hi(SRCCOPY), 2, 2, 0, 0, 4, 4, 1, 1}, MonoBitmap()));
+  wmf.Rec(0x0127, {-1}).Delete(1).Rec(0x0213, {7, 7});
+  const std::vector<BYTE> good = wmf.Bytes();
+  MemDC dc(8, 8);
+  std::size_t before = LiveObjects();
+  ASSERT_TRUE(Play(dc, good));
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (BYTE value : {BYTE{0x00}, BYTE{0xFF}, BYTE{0x7F}}) {
+      std::vector<BYTE> bad = good;
+      bad[at] = value;
+      Play(dc, bad);
+    }
+    std::vector<BYTE> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_FALSE(Play(dc, cut)) << at;
+  }
+  EXPECT_EQ(LiveObjects(), before);
 }
 
 }  // namespace
