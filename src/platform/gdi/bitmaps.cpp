@@ -24,6 +24,7 @@
 
 #include "kernel_resources.h"
 #include "layer_log.h"
+#include "platform/gdi/dib_rle.h"
 #include "platform/gdi/gdi_objects.h"
 #include "user.h"
 
@@ -242,6 +243,26 @@ struct DibView {
   std::size_t bitsSize = std::numeric_limits<std::size_t>::max();
   UINT firstScan = 0;  // rows present: [firstScan, firstScan + scans) from the bottom
   UINT scans = 0;
+  DWORD compression = BI_RGB;
+  DWORD sizeImage = 0;
+  // A run-length-encoded DIB decoded: its rows, and which pixels it set.
+  std::vector<BYTE> decoded;
+  std::vector<BYTE> written;
+
+  // Does pixel x of row r (from the bottom) come from the DIB? Not where a
+  // compressed DIB skipped it.
+  bool Has(int r, int x) const {
+    return written.empty() || written[static_cast<std::size_t>(r) * width + x];
+  }
+  // Decodes a compressed DIB's `size` bytes at `stream` into `decoded`.
+  bool Expand(const BYTE* stream, std::size_t size) {
+    if (!DecodeRleDib(std::span<const BYTE>(stream, size), bitCount, width, height, stride,
+                      decoded, written))
+      LayerLog("DIB: the run-length-encoded bits are damaged; decoding stopped");
+    bits = decoded.data();
+    bitsSize = decoded.size();
+    return true;
+  }
 
   // Row `r` counted from the bottom, or null when it is not present.
   const BYTE* Row(int r) const {
@@ -306,6 +327,7 @@ bool ParseDib(const BYTE* info, std::size_t infoSize, UINT usage, const DcState*
     planes = ReadWord(info + 12);
     v.bitCount = ReadWord(info + 14);
     compression = ReadDword(info + 16);
+    v.sizeImage = ReadDword(info + 20);
     clrUsed = ReadDword(info + 32);
     if (h < 0) {
       if (h == std::numeric_limits<LONG>::min()) return false;
@@ -315,7 +337,10 @@ bool ParseDib(const BYTE* info, std::size_t infoSize, UINT usage, const DcState*
     v.width = w;
     v.height = h;
   }
-  if (planes != 1 || compression != BI_RGB) return false;
+  bool rle = (compression == BI_RLE8 && v.bitCount == 8) ||
+             (compression == BI_RLE4 && v.bitCount == 4);
+  if (planes != 1 || (compression != BI_RGB && !rle) || (rle && v.topDown)) return false;
+  v.compression = compression;
   if (v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8 && v.bitCount != 16 &&
       v.bitCount != 24 && v.bitCount != 32)
     return false;
@@ -360,6 +385,15 @@ bool ParseDibWithBits(const BITMAPINFO* info, const void* bits, UINT usage, cons
       !bits)
     return false;
   v.bits = static_cast<const BYTE*>(bits);
+  if (v.compression != BI_RGB) {
+    // A compressed DIB is always whole; its stream is as long as its
+    // header says, and a stream of unknown length is not read.
+    if (v.sizeImage == 0) {
+      LayerLog("DIB: run-length-encoded bits without their size");
+      return false;
+    }
+    return v.Expand(v.bits, v.sizeImage);
+  }
   if (start >= static_cast<UINT>(v.height)) return false;
   v.firstScan = start;
   v.scans = std::min<UINT>(lines, static_cast<UINT>(v.height) - start);
@@ -530,7 +564,7 @@ SourceImage FromDib(const DibView& v, int sx, int syBottom, int sw, int sh, cons
     if (!row) continue;
     for (int i = 0; i < sw; ++i) {
       int col = sx + i;
-      if (col < 0 || col >= v.width) continue;
+      if (col < 0 || col >= v.width || !v.Has(syBottom + sh - 1 - j, col)) continue;
       Pixel p = v.At(row, col);
       if (c.mono) p = MonoOf(p);
       std::size_t k = static_cast<std::size_t>(j) * sw + i;
@@ -639,7 +673,8 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     int y = bm->height - 1 - static_cast<int>(r);
     if (!row || y < 0) continue;
     for (int x = 0; x < std::min(bm->width, v.width); ++x)
-      bm->pixels[static_cast<std::size_t>(y) * bm->width + x] = Representable(*bm, v.At(row, x));
+      if (v.Has(static_cast<int>(r), x))
+        bm->pixels[static_cast<std::size_t>(y) * bm->width + x] = Representable(*bm, v.At(row, x));
     ++written;
   }
   return written;
@@ -750,13 +785,14 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
     return HBITMAP();
   }
   std::size_t offset = v.headerSize + v.colorBytes;
-  std::size_t needed = v.stride * static_cast<std::size_t>(v.height);
+  std::size_t needed = v.compression != BI_RGB ? 0 : v.stride * static_cast<std::size_t>(v.height);
   if (offset > size || size - offset < needed) {
     LayerLog("LoadBitmap: the bitmap resource is shorter than its header says");
     return HBITMAP();
   }
   v.bits = bytes + offset;
   v.bitsSize = size - offset;
+  if (v.compression != BI_RGB) v.Expand(v.bits, v.bitsSize);
   HBITMAP h = CreateBitmap(v.width, v.height, 1, 24, nullptr);
   BitmapData* bm = BitmapOf(h, "LoadBitmap");
   if (!bm) return HBITMAP();
@@ -765,7 +801,7 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
     if (!row) continue;
     int yy = v.height - 1 - r;
     for (int x = 0; x < v.width; ++x)
-      bm->pixels[static_cast<std::size_t>(yy) * bm->width + x] = v.At(row, x);
+      if (v.Has(r, x)) bm->pixels[static_cast<std::size_t>(yy) * bm->width + x] = v.At(row, x);
   }
   return h;
 }
