@@ -36,14 +36,7 @@ TEST_F(LogFileTest, LinesCarryDateTimeAndTextAndTheEndLineIsLast) {
   WriteLogLine(
       "Datei besch\xE4"
       "digt: C:\\DATEN\\X.QEL");
-  std::tm tm = platform::LocalTime(platform::CurrentTime());
-  tm.tm_hour = 23;
-  tm.tm_min = 59;
-  tm.tm_sec = 58;
-  tm.tm_mday = 31;
-  tm.tm_mon = 11;
-  tm.tm_isdst = -1;
-  platform::testing::SetCurrentTime(std::mktime(&tm));
+  platform::testing::SetCurrentTime(shelltest::LocalTimeOf(2024, 12, 31, 23, 59, 58));
   WriteLogLine("");
   LogProgramEnd();
   WriteLogLine("after the end");

@@ -1,5 +1,5 @@
 // Helpers of the shell tests: a temporary settings directory that is the
-// Windows directory too, the fixed test clock, and whole-file reads and
+// Windows directory too, the fixed test clock, whole-file reads and
 // writes.
 #pragma once
 
@@ -14,6 +14,19 @@
 
 namespace shelltest {
 
+// The moment of a local date (month 1 to 12) and time.
+inline std::time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
 // A temporary directory used as Windows and settings directory, with the
 // clock fixed at 5 March 2024, 14:07:09 local time.
 class TempSettingsDir {
@@ -23,15 +36,7 @@ class TempSettingsDir {
     dir_ = mkdtemp(tmpl.data());
     platform::testing::SetWindowsDirectory(dir_);
     SetSettingsDirectory(dir_.c_str());
-    std::tm tm{};
-    tm.tm_year = 2024 - 1900;
-    tm.tm_mon = 2;
-    tm.tm_mday = 5;
-    tm.tm_hour = 14;
-    tm.tm_min = 7;
-    tm.tm_sec = 9;
-    tm.tm_isdst = -1;
-    platform::testing::SetCurrentTime(std::mktime(&tm));
+    platform::testing::SetCurrentTime(LocalTimeOf(2024, 3, 5, 14, 7, 9));
   }
   ~TempSettingsDir() {
     platform::testing::ClearCurrentTime();
