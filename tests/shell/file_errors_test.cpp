@@ -23,18 +23,10 @@ namespace {
 
 using shelltest::ReadWholeFile;
 
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 class FileErrorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.hInstance = platform::ProgramInstance();
-    wc.lpszClassName = "FileErrorTestWindow";
-    RegisterClass(&wc);
+    shelltest::RegisterTestClass("FileErrorTestWindow");
     FrameWindow = MakeWindow(HWND());
     SetSettingsDirectory(dir_.Dir().c_str());
     OpenLogFile(platform::ProgramInstance());

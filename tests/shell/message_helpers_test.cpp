@@ -11,23 +11,16 @@
 #include "search/interpreter.h"
 #include "shell/frame.h"
 #include "shell/splash.h"
+#include "shell_test_support.h"
 #include "support/headless_session.h"
 #include "support/message_boxes.h"
 
 namespace {
 
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 class MessageHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.hInstance = platform::ProgramInstance();
-    wc.lpszClassName = "HelperTestWindow";
-    RegisterClass(&wc);
+    shelltest::RegisterTestClass("HelperTestWindow");
     FrameWindow = MakeWindow("Rahmen");
     ClearMessageText();
     UserBreak = 0;

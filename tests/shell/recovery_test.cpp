@@ -113,11 +113,7 @@ LRESULT WorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Register(LPCSTR name, WNDPROC proc) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = proc;
-  wc.hInstance = platform::ProgramInstance();
-  wc.lpszClassName = name;
-  ASSERT_TRUE(RegisterClass(&wc));
+  ASSERT_TRUE(shelltest::RegisterTestClass(name, proc));
 }
 
 HWND Make(LPCSTR cls, LPCSTR title, DWORD style, HWND parent) {

@@ -1,6 +1,6 @@
 // Helpers of the shell tests: a temporary settings directory that is the
 // Windows directory too, the fixed test clock, whole-file reads and
-// writes.
+// writes, and window classes of the program instance.
 #pragma once
 
 #include <ctime>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kernel.h"
+#include "user.h"
 #include "shell/settings.h"
 
 namespace shelltest {
@@ -64,6 +65,20 @@ inline std::string ReadWholeFile(const std::string& path) {
 inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+inline LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Registers a window class of the program instance over `proc`; 0 when
+// the name is taken already.
+inline ATOM RegisterTestClass(LPCSTR name, WNDPROC proc = PlainProc) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = platform::ProgramInstance();
+  wc.lpszClassName = name;
+  return RegisterClass(&wc);
 }
 
 }  // namespace shelltest

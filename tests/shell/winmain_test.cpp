@@ -71,11 +71,7 @@ LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Register(LPCSTR name, WNDPROC proc) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = proc;
-  wc.hInstance = platform::ProgramInstance();
-  wc.lpszClassName = name;
-  ASSERT_TRUE(RegisterClass(&wc));
+  ASSERT_TRUE(shelltest::RegisterTestClass(name, proc));
 }
 
 HWND Make(LPCSTR cls, DWORD style, HWND parent, HWND owner = HWND()) {
