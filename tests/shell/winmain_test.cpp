@@ -40,25 +40,29 @@ LRESULT ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-LRESULT DocProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// Counts the close requests and destructions of a document window; true
+// for WM_CLOSE, with the answer the test set (1 when none).
+bool CountClose(HWND hwnd, UINT message, LRESULT& answer) {
   WORD id = static_cast<WORD>(hwnd);
   if (message == WM_CLOSE) {
     ++gCloseRequests[id];
-    auto answer = gCloseAnswers.find(id);
-    return answer == gCloseAnswers.end() ? 1 : answer->second;
+    auto set = gCloseAnswers.find(id);
+    answer = set == gCloseAnswers.end() ? 1 : set->second;
+    return true;
   }
   if (message == WM_DESTROY) ++gDestroyed[id];
+  return false;
+}
+
+LRESULT DocProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT answer;
+  if (CountClose(hwnd, message, answer)) return answer;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 LRESULT MdiDocProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  WORD id = static_cast<WORD>(hwnd);
-  if (message == WM_CLOSE) {
-    ++gCloseRequests[id];
-    auto answer = gCloseAnswers.find(id);
-    return answer == gCloseAnswers.end() ? 1 : answer->second;
-  }
-  if (message == WM_DESTROY) ++gDestroyed[id];
+  LRESULT answer;
+  if (CountClose(hwnd, message, answer)) return answer;
   if (message == WM_USER) Throw(RecoveryPoint, -1);
   if (message == WM_USER + 1) PostQuitMessage(0);
   return DefMDIChildProc(hwnd, message, wParam, lParam);
