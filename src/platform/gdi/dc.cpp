@@ -188,6 +188,7 @@ HDC CreateCompatibleDC(HDC dc) {
   d->kind = DcKind::Memory;
   DefaultState(d->st);
   d->st.bitmap = NewDefaultBitmap();
+  d->defaultBitmap = d->st.bitmap;
   return AddDC(std::move(d));
 }
 
@@ -230,7 +231,9 @@ BOOL DeleteDC(HDC dc) {
   DC* d = FindDC(dc, "DeleteDC");
   if (!d) return FALSE;
   if (d->job) AbortDoc(dc);
+  HBITMAP own = d->defaultBitmap;
   Dcs().Remove(dc.Value());
+  if (own) DeleteObject(own);
   return TRUE;
 }
 

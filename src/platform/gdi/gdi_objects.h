@@ -100,6 +100,9 @@ struct DC {
   RectRegion visClip;  // DC coordinates: what the window manager allows
   DcState st;
   std::vector<DcState> saved;
+  // The one-pixel bitmap a memory DC starts with; it belongs to the DC and
+  // goes with it.
+  HBITMAP defaultBitmap;
   // Printers and information contexts
   std::string device;
   int logPixels = 96;
