@@ -22,11 +22,6 @@ constexpr UINT kInString = 16044;
 constexpr UINT kLogSeparatorString = 25025;
 constexpr int kStringSize = 256;
 
-void LoadText(UINT id, LPSTR buffer, int size) {
-  buffer[0] = 0;
-  LoadString(platform::ProgramInstance(), id, buffer, size);
-}
-
 void CloseProgressWindow() {
   if (ProgressWindow && IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
   ProgressWindow = HWND();

@@ -3,6 +3,7 @@
 
 #include "search/result_navigator.h"
 #include "shell/frame.h"
+#include "shell/message_helpers.h"
 #include "shell/startup.h"
 #include "shell/winmain.h"
 
@@ -36,11 +37,6 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     default:
       return DefaultFrameResult(hwnd, WM_COMMAND, wParam, lParam);
   }
-}
-
-void LoadText(UINT id, LPSTR buffer, int size) {
-  buffer[0] = 0;
-  LoadString(platform::ProgramInstance(), id, buffer, size);
 }
 
 // The program runs without DDE when its instance cannot be made.

@@ -40,11 +40,6 @@ constexpr CommDlgError kCommDlgErrors[] = {
     {0x3002, 15525}, {0x3003, 15526},
 };
 
-void LoadText(UINT id, LPSTR buffer, int size) {
-  buffer[0] = 0;
-  LoadString(platform::ProgramInstance(), id, buffer, size);
-}
-
 // Copies into MessageText from `offset` on; `text` may lie inside
 // MessageText itself.
 void PutMessageText(std::size_t offset, LPCSTR text) {
@@ -67,6 +62,11 @@ int ShowTextBox(LPCSTR text, UINT captionId, UINT style) {
 }
 
 }  // namespace
+
+void LoadText(UINT id, LPSTR buffer, int size) {
+  buffer[0] = 0;
+  LoadString(platform::ProgramInstance(), id, buffer, size);
+}
 
 void SetMessageText(LPCSTR text) {
   PutMessageText(0, text);

@@ -26,6 +26,9 @@ extern WORD UserBreak;
 // the recovery after a fatal error; cleared by Cancel in the box.
 extern BOOL DriveRetryArmed;
 
+// The program's string `id` into `buffer`; empty when there is none.
+void LoadText(UINT id, LPSTR buffer, int size);
+
 void SetMessageText(LPCSTR text);
 void ClearMessageText();
 // Appends as much of `text` as fits after the text already there.
