@@ -26,6 +26,7 @@
 #include "layer_log.h"
 #include "platform/gdi/dib_rle.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/stretch.h"
 #include "user.h"
 
 namespace platform::gdi {
@@ -256,8 +257,8 @@ struct DibView {
   }
   // Decodes a compressed DIB's `size` bytes at `stream` into `decoded`.
   bool Expand(const BYTE* stream, std::size_t size) {
-    if (!DecodeRleDib(std::span<const BYTE>(stream, size), bitCount, width, height, stride,
-                      decoded, written))
+    if (!DecodeRleDib(std::span<const BYTE>(stream, size), bitCount, width, height, stride, decoded,
+                      written))
       LayerLog("DIB: the run-length-encoded bits are damaged; decoding stopped");
     bits = decoded.data();
     bitsSize = decoded.size();
@@ -337,8 +338,8 @@ bool ParseDib(const BYTE* info, std::size_t infoSize, UINT usage, const DcState*
     v.width = w;
     v.height = h;
   }
-  bool rle = (compression == BI_RLE8 && v.bitCount == 8) ||
-             (compression == BI_RLE4 && v.bitCount == 4);
+  bool rle =
+      (compression == BI_RLE8 && v.bitCount == 8) || (compression == BI_RLE4 && v.bitCount == 4);
   if (planes != 1 || (compression != BI_RGB && !rle) || (rle && v.topDown)) return false;
   v.compression = compression;
   if (v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8 && v.bitCount != 16 &&
@@ -540,6 +541,8 @@ BOOL Blit(HDC destDc, int x, int y, int w, int h, HDC sourceDc, int sx, int sy, 
   bool read = ReadSource(*source, sc, *dest, dc, std::min(s0.x, s1.x), std::min(s0.y, s1.y),
                          std::abs(srcW), std::abs(srcH), img);
   if (read) {
+    MergeForStretchMode(dest->st.stretchMode, img.pixels, img.present, img.width, img.height,
+                        std::abs(dw), std::abs(dh));
     // A negative width or height covers the pixels from x + w + 1 to x.
     int left = dw < 0 ? d0.x + dw + 1 : d0.x, top = dh < 0 ? d0.y + dh + 1 : d0.y;
     int ow = std::abs(dw), oh = std::abs(dh);
@@ -769,6 +772,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
   SourceImage img = FromDib(v, sx, sy, sw, sh, *d, c);
   POINT p0 = ToDevice(d->st, x, y), p1 = ToDevice(d->st, x + width, y + height);
   int dw = p1.x - p0.x, dh = p1.y - p0.y;
+  MergeForStretchMode(d->st.stretchMode, img.pixels, img.present, img.width, img.height,
+                      std::abs(dw), std::abs(dh));
   Combine(*d, c, img, p0.x, p0.y, dw, dh, rop);
   CloseCanvas(c);
   return sh;

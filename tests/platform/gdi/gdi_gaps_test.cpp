@@ -169,5 +169,79 @@ TEST_F(GapsTest, RleWithoutItsSizeOrTopDownIsRefused) {
   EXPECT_EQ(Rows(dc, 6, 4), std::vector<std::string>(4, "......"));
 }
 
+// A 4x4 picture whose 2x2 blocks are: mixed with white at the sampled
+// corner, all white, mixed with black at the sampled corner, all black.
+const char* const kShrinkSource[] = {"....", ".#..", "#.##", "..##"};
+
+struct StretchCase {
+  int mode;
+  std::vector<std::string> rows;
+};
+const StretchCase kStretchCases[] = {
+    {BLACKONWHITE, {"#.", "##"}},
+    {WHITEONBLACK, {"..", ".#"}},
+    {COLORONCOLOR, {"..", "##"}},
+};
+
+TEST_F(GapsTest, StretchBltShrinkMergesByStretchMode) {
+  MemDC source(4, 4, 1, 1);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      if (kShrinkSource[y][x] == '#') SetPixel(source, x, y, RGB(0, 0, 0));
+  for (const StretchCase& c : kStretchCases) {
+    MemDC dest(2, 2, 1, 1);
+    EXPECT_EQ(SetStretchBltMode(dest, c.mode), BLACKONWHITE);
+    EXPECT_EQ(GetStretchBltMode(dest), c.mode);
+    ASSERT_TRUE(StretchBlt(dest, 0, 0, 2, 2, source, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_EQ((std::vector<std::string>{dest.Row(0, 2), dest.Row(1, 2)}), c.rows) << c.mode;
+  }
+}
+
+TEST_F(GapsTest, StretchDIBitsShrinkMergesByStretchMode) {
+  struct {
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[2]{};
+  } dib;
+  dib.header.biSize = sizeof dib.header;
+  dib.header.biWidth = 4;
+  dib.header.biHeight = 4;
+  dib.header.biPlanes = 1;
+  dib.header.biBitCount = 1;
+  dib.colors[1] = RGBQUAD{255, 255, 255, 0};
+  // Bottom-up rows of four bytes, bit 7 leftmost, 1 white.
+  BYTE bits[16] = {};
+  for (int y = 0; y < 4; ++y) {
+    BYTE row = 0;
+    for (int x = 0; x < 4; ++x)
+      if (kShrinkSource[y][x] == '.') row |= static_cast<BYTE>(0x80 >> x);
+    bits[(3 - y) * 4] = row;
+  }
+  for (const StretchCase& c : kStretchCases) {
+    MemDC dest(2, 2);
+    SetStretchBltMode(dest, c.mode);
+    StretchDIBits(dest, 0, 0, 2, 2, 0, 0, 4, 4, bits, reinterpret_cast<const BITMAPINFO*>(&dib),
+                  DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ((std::vector<std::string>{dest.Row(0, 2), dest.Row(1, 2)}), c.rows) << c.mode;
+  }
+}
+
+TEST_F(GapsTest, StretchModeLeavesGrowingBlitsAndBadModesAlone) {
+  MemDC source(2, 2, 1, 1);
+  SetPixel(source, 1, 0, RGB(0, 0, 0));
+  for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+    MemDC dest(4, 4, 1, 1);
+    SetStretchBltMode(dest, mode);
+    StretchBlt(dest, 0, 0, 4, 4, source, 0, 0, 2, 2, SRCCOPY);
+    EXPECT_EQ(
+        (std::vector<std::string>{dest.Row(0, 4), dest.Row(1, 4), dest.Row(2, 4), dest.Row(3, 4)}),
+        (std::vector<std::string>{"..##", "..##", "....", "...."}))
+        << mode;
+  }
+  MemDC dc(1, 1);
+  EXPECT_EQ(SetStretchBltMode(dc, 0), 0);
+  EXPECT_EQ(SetStretchBltMode(dc, 9), 0);
+  EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
+}
+
 }  // namespace
 }  // namespace gditest
