@@ -9,6 +9,7 @@
 #include "layer_log.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/mdi_controls.h"
+#include "platform/user/move_size.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/user_private.h"
 
@@ -216,6 +217,12 @@ LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
             hwnd, w->menu,
             POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
       return 0;
+    case SC_MOVE:
+    case SC_SIZE:
+      TrackMoveSize(
+          hwnd, command,
+          POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
+      return 0;
     case SC_TASKLIST:
       LayerLog("DefWindowProc: SC_TASKLIST has no task list here");
       return 0;
@@ -274,6 +281,7 @@ LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam) {
   switch (static_cast<int>(hit)) {
     case HTCAPTION:
       if (!(w->style & WS_CHILD)) SetActiveWindow(hwnd);
+      SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
       return 0;
     case HTSYSMENU:
       SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
@@ -288,6 +296,8 @@ LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam) {
       SendMessage(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     default:
+      if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + (hit - HTLEFT + 1), lParam);
       return 0;
   }
 }
