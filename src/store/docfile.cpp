@@ -99,21 +99,6 @@ bool SameTextIgnoringCase(LPCSTR a, LPCSTR b) {
   return lstrcmpi(a, b) == 0;
 }
 
-void CenterOverFrameWindow(HWND dialog) {
-  RECT frame{}, box{};
-  if (FrameWindow) {
-    GetWindowRect(FrameWindow, &frame);
-  } else {
-    frame = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
-  GetWindowRect(dialog, &box);
-  int w = box.right - box.left, h = box.bottom - box.top;
-  int x = frame.left + ((frame.right - frame.left) - w) / 2;
-  int y = frame.top + ((frame.bottom - frame.top) - h) / 2;
-  SetWindowPos(dialog, HWND(), std::max(0, x), std::max(0, y), 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void ApplyShareMode() {
   ActiveAccessMode = ChosenAccessMode;
 }
@@ -164,6 +149,21 @@ BOOL ShowPasswordDialog() {
 }
 
 }  // namespace
+
+void CenterOverFrameWindow(HWND dialog) {
+  RECT frame{}, box{};
+  if (FrameWindow) {
+    GetWindowRect(FrameWindow, &frame);
+  } else {
+    frame = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  GetWindowRect(dialog, &box);
+  int w = box.right - box.left, h = box.bottom - box.top;
+  int x = frame.left + ((frame.right - frame.left) - w) / 2;
+  int y = frame.top + ((frame.bottom - frame.top) - h) / 2;
+  SetWindowPos(dialog, HWND(), std::max(0, x), std::max(0, y), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 BYTE* HeaderBuffer() {
   return HeaderArea.data() + kHeaderBufferOffset;

@@ -105,6 +105,9 @@ int CheckDocSignature();
 // read-only request; bit 1 set means refused.
 int PromptDocPassword();
 BOOL GETPWMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Centres a dialog over the frame window (over the screen when there is
+// none), keeping its top left corner on the screen.
+void CenterOverFrameWindow(HWND dialog);
 // XORs header bytes 41 to 56 with the key when the file has a password.
 void XorPasswordFields();
 // The stored form of the typed text (8 bytes), written back over `text`,

@@ -535,20 +535,9 @@ void StopNetworkTimers() {
 
 BOOL NET_ABORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG: {
-      RECT frame{}, box{};
-      if (FrameWindow) {
-        GetWindowRect(FrameWindow, &frame);
-      } else {
-        frame = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-      }
-      GetWindowRect(dialog, &box);
-      int x = frame.left + ((frame.right - frame.left) - (box.right - box.left)) / 2;
-      int y = frame.top + ((frame.bottom - frame.top) - (box.bottom - box.top)) / 2;
-      SetWindowPos(dialog, HWND(), std::max(0, x), std::max(0, y), 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_INITDIALOG:
+      CenterOverFrameWindow(dialog);
       return TRUE;
-    }
     case WM_COMMAND:
       if (wParam == IDCANCEL) {
         gWaitCancelled = 1;
