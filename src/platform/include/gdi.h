@@ -567,6 +567,12 @@ int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
 // Regions and clipping
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(LPCRECT rect);
+// Scanline regions: a pixel belongs to the shape when its centre lies inside.
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreateEllipticRgnIndirect(LPCRECT rect);
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth,
+                        int cornerHeight);
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 void SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);

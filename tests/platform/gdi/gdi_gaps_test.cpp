@@ -243,5 +243,139 @@ TEST_F(GapsTest, StretchModeLeavesGrowingBlitsAndBadModesAlone) {
   EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
 }
 
+// The region's pixels in the box as rows: '#' inside, '.' outside.
+std::vector<std::string> Membership(HRGN region, int left, int top, int right, int bottom) {
+  std::vector<std::string> rows;
+  for (int y = top; y < bottom; ++y) {
+    std::string row;
+    for (int x = left; x < right; ++x) row += PtInRegion(region, x, y) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(GapsTest, EllipticRegionsHoldThePixelsWhoseCentresAreInside) {
+  struct Case {
+    RECT box;
+    std::vector<std::string> rows;  // over (-1, -1) .. (right + 1, bottom + 1)
+  };
+  const Case cases[] = {
+      {{0, 0, 4, 4}, {"......", "..##..", ".####.", ".####.", "..##..", "......"}},
+      {{0, 0, 6, 4}, {"........", "..####..", ".######.", ".######.", "..####..", "........"}},
+      {{0, 0, 3, 5}, {".....", "..#..", ".###.", ".###.", ".###.", "..#..", "....."}},
+  };
+  for (const Case& c : cases) {
+    HRGN region = CreateEllipticRgnIndirect(&c.box);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(Membership(region, -1, -1, c.box.right + 1, c.box.bottom + 1), c.rows)
+        << c.box.right << "x" << c.box.bottom;
+    RECT bounds{};
+    EXPECT_EQ(GetRgnBox(region, &bounds), COMPLEXREGION);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.right, c.box.right);
+    EXPECT_EQ(bounds.bottom, c.box.bottom);
+    DeleteObject(region);
+  }
+  // Corners given the other way round and an empty box.
+  HRGN swapped = CreateEllipticRgn(4, 4, 0, 0);
+  EXPECT_EQ(Membership(swapped, 0, 0, 4, 4),
+            (std::vector<std::string>{".##.", "####", "####", ".##."}));
+  HRGN flat = CreateEllipticRgn(2, 2, 2, 9);
+  RECT bounds{};
+  EXPECT_EQ(GetRgnBox(flat, &bounds), NULLREGION);
+}
+
+TEST_F(GapsTest, EllipticRegionMatchesTheEllipseEquationOnALargerBox) {
+  const RECT box{3, -2, 40, 23};
+  HRGN region = CreateEllipticRgnIndirect(&box);
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
+  for (int y = box.top - 1; y <= box.bottom; ++y)
+    for (int x = box.left - 1; x <= box.right; ++x) {
+      double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      double v = dx * dx + dy * dy;
+      if (v > 0.999 && v < 1.001) continue;  // too near the edge for a double to decide
+      EXPECT_EQ(PtInRegion(region, x, y) != FALSE, v <= 1.0) << x << "," << y;
+    }
+}
+
+TEST_F(GapsTest, RegionsOfShapesWorkWithCombineAndFill) {
+  HRGN ellipse = CreateEllipticRgn(0, 0, 6, 4);
+  HRGN cut = CreateRectRgn(0, 0, 3, 4);
+  HRGN result = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(CombineRgn(result, ellipse, cut, RGN_DIFF), COMPLEXREGION);
+  EXPECT_EQ(Membership(result, 0, 0, 6, 4),
+            (std::vector<std::string>{"...##.", "...###", "...###", "...##."}));
+  MemDC dc(6, 4);
+  FillRgn(dc, ellipse, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ((std::vector<std::string>{dc.Row(0, 6), dc.Row(1, 6), dc.Row(2, 6), dc.Row(3, 6)}),
+            (std::vector<std::string>{".####.", "######", "######", ".####."}));
+  // As a clip region it limits drawing to the ellipse.
+  MemDC clipped(6, 4);
+  SelectClipRgn(clipped, ellipse);
+  PatBlt(clipped, 0, 0, 6, 4, BLACKNESS);
+  SelectClipRgn(clipped, HRGN());
+  EXPECT_EQ(clipped.Row(0, 6), ".####.");
+  EXPECT_EQ(clipped.Row(1, 6), "######");
+}
+
+TEST_F(GapsTest, RoundRectRegionRoundsItsCorners) {
+  HRGN region = CreateRoundRectRgn(0, 0, 8, 6, 4, 4);
+  EXPECT_EQ(Membership(region, 0, 0, 8, 6),
+            (std::vector<std::string>{".######.", "########", "########", "########", "########",
+                                      ".######."}));
+  HRGN square = CreateRoundRectRgn(1, 1, 4, 3, 0, 0);
+  EXPECT_EQ(Membership(square, 0, 0, 5, 4),
+            (std::vector<std::string>{".....", ".###.", ".###.", "....."}));
+  // Corners larger than the rectangle make it an ellipse.
+  HRGN round = CreateRoundRectRgn(0, 0, 4, 4, 40, 40);
+  HRGN ellipse = CreateEllipticRgn(0, 0, 4, 4);
+  EXPECT_TRUE(EqualRgn(round, ellipse));
+}
+
+// Even-odd and winding tests at a pixel's centre, in doubles, to check
+// the regions against.
+int WindingAt(const std::vector<POINT>& p, double x, double y) {
+  int winding = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const POINT& a = p[i];
+    const POINT& b = p[(i + 1) % p.size()];
+    if ((a.y <= y) == (b.y <= y)) continue;
+    double cx = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+    if (cx > x) winding += b.y > a.y ? 1 : -1;
+  }
+  return winding;
+}
+
+TEST_F(GapsTest, PolygonRegionsFollowTheirFillMode) {
+  const std::vector<POINT> triangle = {{0, 0}, {4, 0}, {0, 4}};
+  HRGN t = CreatePolygonRgn(triangle.data(), 3, ALTERNATE);
+  EXPECT_EQ(Membership(t, 0, 0, 5, 5),
+            (std::vector<std::string>{"###..", "##...", "#....", ".....", "....."}));
+
+  // A five-pointed star: its middle is inside twice over, so alternate
+  // filling leaves it open and winding filling closes it.
+  const std::vector<POINT> star = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+  HRGN alternate = CreatePolygonRgn(star.data(), 5, ALTERNATE);
+  HRGN winding = CreatePolygonRgn(star.data(), 5, WINDING);
+  EXPECT_FALSE(PtInRegion(alternate, 10, 10));
+  EXPECT_TRUE(PtInRegion(winding, 10, 10));
+  EXPECT_TRUE(PtInRegion(alternate, 10, 3));
+  EXPECT_TRUE(PtInRegion(winding, 10, 3));
+  for (int y = -1; y <= 20; ++y)
+    for (int x = -1; x <= 21; ++x) {
+      int w = WindingAt(star, x + 0.5, y + 0.5);
+      EXPECT_EQ(PtInRegion(alternate, x, y) != FALSE, w % 2 != 0) << x << "," << y;
+      EXPECT_EQ(PtInRegion(winding, x, y) != FALSE, w != 0) << x << "," << y;
+    }
+
+  // Degenerate polygons give empty regions; bad arguments none at all.
+  const std::vector<POINT> line = {{0, 0}, {5, 5}};
+  RECT bounds{};
+  EXPECT_EQ(GetRgnBox(CreatePolygonRgn(line.data(), 2, WINDING), &bounds), NULLREGION);
+  EXPECT_FALSE(CreatePolygonRgn(nullptr, 3, ALTERNATE));
+  EXPECT_FALSE(CreatePolygonRgn(triangle.data(), 3, 7));
+}
+
 }  // namespace
 }  // namespace gditest
