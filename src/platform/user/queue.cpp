@@ -199,14 +199,7 @@ DWORD GetCurrentTime() {
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
-    std::vector<HWND> tops;
-    EnumWindows(
-        [](HWND h, LPARAM l) {
-          reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tops));
-    for (HWND h : tops) SendMessage(h, message, wParam, lParam);
+    for (HWND h : TopLevelWindows()) SendMessage(h, message, wParam, lParam);
     return 0;
   }
   Window* w = PeekWindow(hwnd);

@@ -132,14 +132,7 @@ void SetSysColors(int count, const int* indexes, const COLORREF* colors) {
   for (int i = 0; i < count; ++i)
     if (indexes[i] >= 0 && indexes[i] <= COLOR_ENDCOLORS)
       gSysColors[indexes[i]] = colors[i] & 0x00FFFFFF;
-  std::vector<HWND> tops;
-  EnumWindows(
-      [](HWND h, LPARAM l) {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&tops));
-  for (HWND h : tops) {
+  for (HWND h : platform::user::TopLevelWindows()) {
     SendMessage(h, WM_SYSCOLORCHANGE, 0, 0);
     InvalidateRect(h, nullptr, TRUE);
   }

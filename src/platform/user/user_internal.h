@@ -69,6 +69,9 @@ Window* PeekWindow(HWND hwnd);
 Window* Desktop();
 bool IsTopLevel(const Window& w);
 HWND TopLevelOf(HWND hwnd);
+// The top-level windows as EnumWindows lists them, taken before the
+// caller sends them anything.
+std::vector<HWND> TopLevelWindows();
 
 // The rectangle of `w` in screen coordinates, and of its client area.
 RECT ScreenRect(const Window& w);

@@ -191,6 +191,17 @@ HWND TopLevelOf(HWND hwnd) {
   return w ? w->self : HWND();
 }
 
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> tops;
+  EnumWindows(
+      [](HWND h, LPARAM l) {
+        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tops));
+  return tops;
+}
+
 WindowClass* FindClass(LPCSTR name, HINSTANCE) {
   return FindClassIn(Reg(), name);
 }
