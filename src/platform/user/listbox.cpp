@@ -828,11 +828,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       PaintWindowScrollBars(hwnd);
       return 0;
     case WM_NCLBUTTONDOWN:
-      if ((wParam == HTVSCROLL || wParam == HTHSCROLL) &&
-          TrackWindowScrollBar(
-              hwnd, wParam,
-              POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}))
-        return 0;
+      if (TrackScrollBarPress(hwnd, wParam, lParam)) return 0;
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_MOUSEACTIVATE:
       if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return MA_NOACTIVATE;

@@ -744,11 +744,7 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_NCLBUTTONDOWN:
-      if ((wParam == HTVSCROLL || wParam == HTHSCROLL) &&
-          TrackWindowScrollBar(
-              hwnd, wParam,
-              POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}))
-        return 0;
+      if (TrackScrollBarPress(hwnd, wParam, lParam)) return 0;
       if (MdiClient* c = ClientOf(client); c && c->active != hwnd && Listed(*c, hwnd))
         Activate(client, hwnd);
       return DefWindowProc(hwnd, message, wParam, lParam);

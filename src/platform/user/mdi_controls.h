@@ -19,5 +19,8 @@ void RegisterListAndMdiClasses();
 // the button goes up. Both return false when the window has no such bar.
 bool PaintWindowScrollBars(HWND hwnd);
 bool TrackWindowScrollBar(HWND hwnd, int hitTest, POINT screen);
+// WM_NCLBUTTONDOWN with `hitTest` and the pointer in `lParam`: tracks a
+// press on one of the window's scroll bars; false for any other place.
+bool TrackScrollBarPress(HWND hwnd, WPARAM hitTest, LPARAM lParam);
 
 }  // namespace platform::user

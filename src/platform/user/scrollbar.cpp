@@ -475,6 +475,13 @@ bool TrackWindowScrollBar(HWND hwnd, int hitTest, POINT screen) {
   return Track(t, POINT{screen.x - wr.left, screen.y - wr.top});
 }
 
+bool TrackScrollBarPress(HWND hwnd, WPARAM hitTest, LPARAM lParam) {
+  return (hitTest == HTVSCROLL || hitTest == HTHSCROLL) &&
+         TrackWindowScrollBar(
+             hwnd, hitTest,
+             POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
+}
+
 }  // namespace platform::user
 
 using namespace platform::user;
