@@ -267,6 +267,44 @@ BYTE GroupOf(std::span<const CommandTableEntry> table, CommandId id) {
   return 0;
 }
 
+using ButtonStateSetter = void (*)(WORD id, WORD state);
+
+// The frame's commands (with the toolbar) and the query bar's (with its
+// search buttons) are enabled, checked and unchecked alike: the menu item,
+// the button through `setButton`, and the command's entry in `table`.
+void EnableIn(std::span<CommandTableEntry> table, ButtonStateSetter setButton, CommandId id,
+              int on) {
+  bool enable = on == 1;
+  EnableMenuItem(gCommandMenu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+  setButton(id, enable ? kButtonEnabled : kButtonDisabled);
+  for (auto& e : table) {
+    if (e.id == id) e.available = enable ? 1 : 0;
+  }
+}
+
+// A command of a group (a group number other than 0) unchecks the others
+// of its group first.
+void CheckIn(std::span<const CommandTableEntry> table, ButtonStateSetter setButton, CommandId id) {
+  HMENU menu = GetMenu(FrameWindow);
+  BYTE group = GroupOf(table, id);
+  if (group != 0) {
+    for (const auto& e : table) {
+      if (e.group == group) CheckMenuItem(menu, e.id, MF_BYCOMMAND | MF_UNCHECKED);
+    }
+  }
+  setButton(id, kButtonDown);
+  CheckMenuItem(menu, id, MF_BYCOMMAND | MF_CHECKED);
+}
+
+// A command of a group stays checked.
+void UncheckIn(std::span<const CommandTableEntry> table, ButtonStateSetter setButton,
+               CommandId id) {
+  HMENU menu = GetMenu(FrameWindow);
+  if (GroupOf(table, id) != 0) return;
+  setButton(id, kButtonUp);
+  CheckMenuItem(menu, id, MF_BYCOMMAND | MF_UNCHECKED);
+}
+
 void EnableAll(std::span<const CommandId> ids, int on) {
   for (CommandId id : ids) EnableCommand(id, on);
 }
@@ -404,59 +442,27 @@ int FindCommandIndex(CommandId id) {
 }
 
 void EnableCommand(CommandId id, int on) {
-  bool enable = on == 1;
-  EnableMenuItem(gCommandMenu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-  SetToolbarButtonState(id, enable ? kButtonEnabled : kButtonDisabled);
-  for (auto& e : CommandTable) {
-    if (e.id == id) e.available = enable ? 1 : 0;
-  }
+  EnableIn(CommandTable, SetToolbarButtonState, id, on);
 }
 
 void CheckCommand(CommandId id) {
-  HMENU menu = GetMenu(FrameWindow);
-  BYTE group = GroupOf(CommandTable, id);
-  if (group != 0) {
-    for (const auto& e : CommandTable) {
-      if (e.group == group) CheckMenuItem(menu, e.id, MF_BYCOMMAND | MF_UNCHECKED);
-    }
-  }
-  SetToolbarButtonState(id, kButtonDown);
-  CheckMenuItem(menu, id, MF_BYCOMMAND | MF_CHECKED);
+  CheckIn(CommandTable, SetToolbarButtonState, id);
 }
 
 void UncheckCommand(CommandId id) {
-  HMENU menu = GetMenu(FrameWindow);
-  if (GroupOf(CommandTable, id) != 0) return;
-  SetToolbarButtonState(id, kButtonUp);
-  CheckMenuItem(menu, id, MF_BYCOMMAND | MF_UNCHECKED);
+  UncheckIn(CommandTable, SetToolbarButtonState, id);
 }
 
 void EnableSearchCommand(CommandId id, int on) {
-  bool enable = on == 1;
-  EnableMenuItem(gCommandMenu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-  SetSearchButtonState(id, enable ? kButtonEnabled : kButtonDisabled);
-  for (auto& e : SearchCommandTable) {
-    if (e.id == id) e.available = enable ? 1 : 0;
-  }
+  EnableIn(SearchCommandTable, SetSearchButtonState, id, on);
 }
 
 void CheckSearchCommand(CommandId id) {
-  HMENU menu = GetMenu(FrameWindow);
-  BYTE group = GroupOf(SearchCommandTable, id);
-  if (group != 0) {
-    for (const auto& e : SearchCommandTable) {
-      if (e.group == group) CheckMenuItem(menu, e.id, MF_BYCOMMAND | MF_UNCHECKED);
-    }
-  }
-  SetSearchButtonState(id, kButtonDown);
-  CheckMenuItem(menu, id, MF_BYCOMMAND | MF_CHECKED);
+  CheckIn(SearchCommandTable, SetSearchButtonState, id);
 }
 
 void UncheckSearchCommand(CommandId id) {
-  HMENU menu = GetMenu(FrameWindow);
-  if (GroupOf(SearchCommandTable, id) != 0) return;
-  SetSearchButtonState(id, kButtonUp);
-  CheckMenuItem(menu, id, MF_BYCOMMAND | MF_UNCHECKED);
+  UncheckIn(SearchCommandTable, SetSearchButtonState, id);
 }
 
 void UpdateCommandStates() {
