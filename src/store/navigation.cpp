@@ -112,6 +112,21 @@ void SettleOnDocument(DWORD pos, DWORD number) {
   RecordMatchCount = 0;
 }
 
+// The next and previous commands: without a document start, the walk
+// begins at the document `start` goes to; a step beyond the last (or
+// first) document shows `limitText`. True when the new document is shown.
+bool StepToDocument(BOOL (*start)(), BOOL (*step)(), UINT limitText) {
+  if (ShowsNoDocuments()) return false;
+  if (NetworkLocking) StopNetworkTimers();
+  if (DocumentStartPos == 0) start();
+  if (!step()) {
+    ShowLimitText(limitText);
+    return false;
+  }
+  ShowDocument();
+  return true;
+}
+
 // A copy of the record GoToRecord was asked for, so that its pointer stays
 // valid while the cache moves on to the document's first record.
 std::array<BYTE, kSingleRecordBufferSize> gRecordCopy{};
@@ -268,27 +283,14 @@ void CmdLastDocument() {
 }
 
 void CmdNextDocument() {
-  if (ShowsNoDocuments()) return;
-  if (NetworkLocking) StopNetworkTimers();
-  if (DocumentStartPos == 0) GoToFirstDocument();
-  if (!GoToNextDocument()) {
-    ShowLimitText(kIdsEndOfFile);
-    return;
-  }
-  ShowDocument();
-  CurrentDocNumber = std::min(CurrentDocNumber + 1, DocCount());
+  if (StepToDocument(GoToFirstDocument, GoToNextDocument, kIdsEndOfFile))
+    CurrentDocNumber = std::min(CurrentDocNumber + 1, DocCount());
 }
 
 void CmdPreviousDocument() {
-  if (ShowsNoDocuments()) return;
-  if (NetworkLocking) StopNetworkTimers();
-  if (DocumentStartPos == 0) GoToLastDocument();
-  if (!GoToPreviousDocument()) {
-    ShowLimitText(kIdsStartOfFile);
-    return;
-  }
-  ShowDocument();
-  if (CurrentDocNumber > 0) --CurrentDocNumber;
+  if (StepToDocument(GoToLastDocument, GoToPreviousDocument, kIdsStartOfFile) &&
+      CurrentDocNumber > 0)
+    --CurrentDocNumber;
 }
 
 BYTE* GoToRecord(DWORD pos) {
