@@ -73,6 +73,10 @@ HWND TopLevelOf(HWND hwnd);
 // caller sends them anything.
 std::vector<HWND> TopLevelWindows();
 
+// Puts `child` into its parent's z-order: at the bottom, or on top of the
+// windows that are not topmost (a topmost one on top of all).
+void Link(Window& parent, Window& child, bool atBottom);
+
 // The rectangle of `w` in screen coordinates, and of its client area.
 RECT ScreenRect(const Window& w);
 RECT ScreenClientRect(const Window& w);

@@ -107,24 +107,6 @@ std::string NameOf(LPCSTR p) {
   return p;
 }
 
-void Link(Window& parent, Window& child, bool atBottom) {
-  auto& list = parent.children;
-  list.erase(std::remove(list.begin(), list.end(), child.self), list.end());
-  if (atBottom) {
-    list.push_back(child.self);
-    return;
-  }
-  // A window that is not topmost goes below the topmost ones.
-  auto it = list.begin();
-  if (!child.topmost)
-    while (it != list.end()) {
-      Window* s = PeekWindow(*it);
-      if (!s || !s->topmost) break;
-      ++it;
-    }
-  list.insert(it, child.self);
-}
-
 void Unlink(Window& child) {
   Window* parent = PeekWindow(child.parent);
   if (!parent) return;
@@ -164,6 +146,24 @@ void DefaultPlacement(Registry& r, DWORD style, int& x, int& y, int& cx, int& cy
 void DestroyTree(HWND hwnd, bool notifyParent);
 
 }  // namespace
+
+void Link(Window& parent, Window& child, bool atBottom) {
+  auto& list = parent.children;
+  list.erase(std::remove(list.begin(), list.end(), child.self), list.end());
+  if (atBottom) {
+    list.push_back(child.self);
+    return;
+  }
+  // A window that is not topmost goes below the topmost ones.
+  auto it = list.begin();
+  if (!child.topmost)
+    while (it != list.end()) {
+      Window* s = PeekWindow(*it);
+      if (!s || !s->topmost) break;
+      ++it;
+    }
+  list.insert(it, child.self);
+}
 
 Window* PeekWindow(HWND hwnd) {
   WORD v = hwnd.Value();

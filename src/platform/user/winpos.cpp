@@ -59,29 +59,19 @@ void InvalidateWhole(Window& w) {
 void Relink(Window& w, HWND after) {
   Window* parent = PeekWindow(w.parent);
   if (!parent) return;
-  auto& list = parent->children;
-  list.erase(std::remove(list.begin(), list.end(), w.self), list.end());
   if (after == HWND_TOPMOST) w.topmost = true;
   if (after == HWND_NOTOPMOST) w.topmost = false;
-  if (after == HWND_BOTTOM) {
-    list.push_back(w.self);
-    return;
-  }
-  if (after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
+  if (after != HWND_BOTTOM && after != HWND_TOP && after != HWND_TOPMOST &&
+      after != HWND_NOTOPMOST) {
+    auto& list = parent->children;
+    list.erase(std::remove(list.begin(), list.end(), w.self), list.end());
     auto it = std::find(list.begin(), list.end(), after);
     if (it != list.end()) {
       list.insert(it + 1, w.self);
       return;
     }
   }
-  auto it = list.begin();
-  if (!w.topmost)
-    while (it != list.end()) {
-      Window* s = PeekWindow(*it);
-      if (!s || !s->topmost) break;
-      ++it;
-    }
-  list.insert(it, w.self);
+  Link(*parent, w, after == HWND_BOTTOM);
 }
 
 void SendSizeMove(HWND hwnd) {
