@@ -439,12 +439,7 @@ bool IsCheckKind(DWORD kind) {
 
 void RegisterButtonClass() {
   if (FindClass(kButtonClass, HINSTANCE())) return;
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ButtonProc;
-  wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-  wc.lpszClassName = kButtonClass;
-  RegisterSystemClass(wc);
+  RegisterControlClass(kButtonClass, ButtonProc, CS_DBLCLKS, IDC_ARROW);
 }
 
 }  // namespace platform::user

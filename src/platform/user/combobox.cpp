@@ -547,12 +547,7 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterComboBoxClass() {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ComboProc;
-  wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-  wc.lpszClassName = "COMBOBOX";
-  RegisterSystemClass(wc);
+  RegisterControlClass("COMBOBOX", ComboProc, CS_DBLCLKS, IDC_ARROW);
 }
 
 }  // namespace platform::user

@@ -903,12 +903,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterEditClass() {
   if (FindClass(kEditClass, HINSTANCE())) return;
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = EditProc;
-  wc.hCursor = LoadCursor(HINSTANCE(), IDC_IBEAM);
-  wc.lpszClassName = kEditClass;
-  RegisterSystemClass(wc);
+  RegisterControlClass(kEditClass, EditProc, CS_DBLCLKS, IDC_IBEAM);
 }
 
 }  // namespace platform::user

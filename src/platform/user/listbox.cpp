@@ -1016,15 +1016,8 @@ LRESULT ListBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void RegisterListBoxClasses() {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = ListBoxProc;
-  wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-  wc.lpszClassName = "listbox";
-  RegisterSystemClass(wc);
-  wc.style = CS_DBLCLKS | CS_SAVEBITS;
-  wc.lpszClassName = kComboListClass;
-  RegisterSystemClass(wc);
+  RegisterControlClass("listbox", ListBoxProc, CS_DBLCLKS, IDC_ARROW);
+  RegisterControlClass(kComboListClass, ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
 }
 
 }  // namespace platform::user

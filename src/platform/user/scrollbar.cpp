@@ -434,12 +434,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterScrollBarClass() {
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ScrollBarProc;
-  wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-  wc.lpszClassName = "scrollbar";
-  RegisterSystemClass(wc);
+  RegisterControlClass("scrollbar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
 }
 
 bool PaintWindowScrollBars(HWND hwnd) {

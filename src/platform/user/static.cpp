@@ -199,11 +199,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 void RegisterStaticClass() {
   if (FindClass(kStaticClass, HINSTANCE())) return;
-  WNDCLASS wc{};
-  wc.lpfnWndProc = StaticProc;
-  wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-  wc.lpszClassName = kStaticClass;
-  RegisterSystemClass(wc);
+  RegisterControlClass(kStaticClass, StaticProc, 0, IDC_ARROW);
 }
 
 }  // namespace platform::user

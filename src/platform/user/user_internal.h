@@ -103,6 +103,8 @@ WindowClass* FindClass(LPCSTR name, HINSTANCE instance);
 // Registers one of the layer's own classes (the dialog class, controls,
 // MDICLIENT, message boxes); they are found whatever the instance.
 ATOM RegisterSystemClass(const WNDCLASS& wc);
+// The same for a standard control: no background brush, no extra bytes.
+ATOM RegisterControlClass(LPCSTR name, WNDPROC proc, UINT style, LPCSTR cursor);
 
 // Non-client hooks that the menu module installs the first time it makes a
 // menu: the height of a window's menu bar, its painting, a click on it,

@@ -212,6 +212,15 @@ ATOM RegisterSystemClass(const WNDCLASS& wc) {
   return atom;
 }
 
+ATOM RegisterControlClass(LPCSTR name, WNDPROC proc, UINT style, LPCSTR cursor) {
+  WNDCLASS wc{};
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.hCursor = LoadCursor(HINSTANCE(), cursor);
+  wc.lpszClassName = name;
+  return RegisterSystemClass(wc);
+}
+
 void ForEachWindow(const std::function<void(Window&)>& f) {
   std::vector<HWND> all;
   Reg().windows.ForEach([&](WORD, Window& w) {
