@@ -1,7 +1,8 @@
 // Moving windows by the caption and sizing them by the frame: the window
 // follows the pointer with the track limits of WM_GETMINMAXINFO, Esc puts
 // it back, the keyboard form steps with the arrows, an MDI child stays in
-// its client, and a Throw out of the window procedure ends the loop
+// its client, WM_CANCELMODE ends the loop, maximised windows and thin
+// frames refuse it, and a Throw out of the window procedure ends the loop
 // cleanly.
 #include <gtest/gtest.h>
 
@@ -228,6 +229,48 @@ TEST_F(MoveSizeTest, NoDragWithoutAPressedButton) {
   EXPECT_TRUE(EqualRect(&after, &before));
   EXPECT_FALSE(GetCapture());
   EXPECT_EQ(platform::user::ModalDepth(), 0);
+}
+
+TEST_F(MoveSizeTest, MaximisedWindowsStayAndThinFramesDoNotSize) {
+  HWND top = Top();
+  ShowWindow(top, SW_SHOWMAXIMIZED);
+  session.PumpUntilIdle();
+  RECT before = WindowRect(top);
+  Drag(CaptionPoint(top), {{40, 30}});
+  session.PumpUntilIdle();
+  RECT after = WindowRect(top);
+  EXPECT_TRUE(EqualRect(&after, &before));
+
+  HWND thin = Top("Thin", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+  session.PumpUntilIdle();
+  before = WindowRect(thin);
+  SendMessage(thin, WM_SYSCOMMAND, SC_SIZE, 0);
+  after = WindowRect(thin);
+  EXPECT_TRUE(EqualRect(&after, &before));
+  EXPECT_FALSE(GetCapture());
+  EXPECT_EQ(platform::user::ModalDepth(), 0);
+}
+
+TEST_F(MoveSizeTest, CancelModeEndsTheLoopWhereTheWindowIs) {
+  HWND top = Top();
+  session.PumpUntilIdle();
+  RECT before = WindowRect(top);
+  Reactions().push_back([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) -> bool {
+    if (h == top && m == WM_MOVE && GetCapture() == top) SendMessage(top, WM_CANCELMODE, 0, 0);
+    return false;
+  });
+  POINT grab = CaptionPoint(top);
+  HWND desk = GetDesktopWindow();
+  session.MouseDown(desk, grab.x, grab.y);
+  session.MouseMove(desk, grab.x + 25, grab.y + 15);
+  session.PumpUntilIdle();
+  EXPECT_FALSE(GetCapture());
+  EXPECT_EQ(platform::user::ModalDepth(), 0);
+  RECT after = WindowRect(top);
+  EXPECT_EQ(after.left, before.left + 25);
+  EXPECT_EQ(after.top, before.top + 15);
+  session.MouseUp(desk, grab.x + 25, grab.y + 15);
+  session.PumpUntilIdle();
 }
 
 LRESULT MdiChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
