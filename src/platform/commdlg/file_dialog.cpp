@@ -108,39 +108,13 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-// DOS wildcard matching without regard to case: '*', '?', and "*.*" or
-// "NAME.*" also matching a name without an extension.
-bool WildMatch(const std::string& pat, std::size_t p, const std::string& name, std::size_t n,
-               int depth) {
-  if (depth > 32) return false;
-  while (p < pat.size()) {
-    char c = pat[p];
-    if (c == '*') {
-      while (p < pat.size() && pat[p] == '*') ++p;
-      if (p == pat.size()) return true;
-      for (std::size_t k = n; k <= name.size(); ++k)
-        if (WildMatch(pat, p, name, k, depth + 1)) return true;
-      return false;
-    }
-    if (n >= name.size())
-      return pat.compare(p, std::string::npos, ".*") == 0 ||
-             pat.compare(p, std::string::npos, ".") == 0;
-    if (c != '?' &&
-        AnsiUpperChar(static_cast<BYTE>(c)) != AnsiUpperChar(static_cast<BYTE>(name[n])))
-      return false;
-    ++p;
-    ++n;
-  }
-  return n == name.size();
-}
-
 bool MatchesAny(const std::string& masks, const std::string& name) {
   std::size_t start = 0;
   while (start <= masks.size()) {
     std::size_t end = masks.find(';', start);
     if (end == std::string::npos) end = masks.size();
     std::string mask = Trim(masks.substr(start, end - start));
-    if (!mask.empty() && WildMatch(mask, 0, name, 0, 0)) return true;
+    if (!mask.empty() && MatchDosWildcard(mask, name)) return true;
     start = end + 1;
   }
   return false;

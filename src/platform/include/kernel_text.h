@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string_view>
 
 #include "wintypes.h"
 
@@ -92,5 +93,9 @@ BYTE AnsiLowerChar(BYTE c);
 // stored without the NUL.
 int FormatBounded(LPSTR buffer, std::size_t size, LPCSTR format, ...);
 int FormatBoundedV(LPSTR buffer, std::size_t size, LPCSTR format, va_list args);
+
+// DOS wildcard matching of a file name without regard to case: '*' and
+// '?', and "*.*" or "NAME.*" also match a name without an extension.
+bool MatchDosWildcard(std::string_view pattern, std::string_view name);
 
 }  // namespace platform

@@ -151,3 +151,41 @@ int lstrcmpi(LPCSTR a, LPCSTR b) {
   while (*x && kLower[*x] == kLower[*y]) ++x, ++y;
   return static_cast<int>(kLower[*x]) - static_cast<int>(kLower[*y]);
 }
+
+namespace platform {
+namespace {
+
+bool WildMatch(std::string_view pattern, std::size_t p, std::string_view name, std::size_t n,
+               int depth) {
+  // Each run of stars adds a level; more than this many runs cannot come
+  // from a real file pattern.
+  if (depth > 64) return false;
+  while (p < pattern.size()) {
+    char c = pattern[p];
+    if (c == '*') {
+      while (p < pattern.size() && pattern[p] == '*') ++p;
+      if (p == pattern.size()) return true;
+      for (std::size_t k = n; k <= name.size(); ++k)
+        if (WildMatch(pattern, p, name, k, depth + 1)) return true;
+      return false;
+    }
+    if (n >= name.size()) {
+      std::string_view rest = pattern.substr(p);
+      return rest == ".*" || rest == ".";
+    }
+    if (c != '?' &&
+        AnsiUpperChar(static_cast<BYTE>(c)) != AnsiUpperChar(static_cast<BYTE>(name[n])))
+      return false;
+    ++p;
+    ++n;
+  }
+  return n == name.size();
+}
+
+}  // namespace
+
+bool MatchDosWildcard(std::string_view pattern, std::string_view name) {
+  return WildMatch(pattern, 0, name, 0, 0);
+}
+
+}  // namespace platform

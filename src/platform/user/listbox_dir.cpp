@@ -22,32 +22,6 @@ namespace {
 constexpr std::size_t kMaxNames = 32767;
 constexpr std::size_t kMaxNameLength = 255;
 
-bool WildMatch(const std::string& pattern, std::size_t p, const std::string& name, std::size_t n,
-               int depth) {
-  if (depth > 64) return false;
-  while (p < pattern.size()) {
-    char c = pattern[p];
-    if (c == '*') {
-      while (p < pattern.size() && pattern[p] == '*') ++p;
-      if (p == pattern.size()) return true;
-      for (std::size_t k = n; k <= name.size(); ++k)
-        if (WildMatch(pattern, p, name, k, depth + 1)) return true;
-      return false;
-    }
-    if (n >= name.size()) {
-      // DOS lets "*.*" and "NAME.*" match a name without an extension.
-      return pattern.compare(p, std::string::npos, ".*") == 0 ||
-             pattern.compare(p, std::string::npos, ".") == 0;
-    }
-    if (c != '?' &&
-        AnsiUpperChar(static_cast<BYTE>(c)) != AnsiUpperChar(static_cast<BYTE>(name[n])))
-      return false;
-    ++p;
-    ++n;
-  }
-  return n == name.size();
-}
-
 }  // namespace
 
 LRESULT ListDirectory(HWND hwnd, UINT attributes, LPCSTR pattern) {
@@ -85,7 +59,7 @@ LRESULT ListDirectory(HWND hwnd, UINT attributes, LPCSTR pattern) {
     if (exclusive && (attributes & DDL_READONLY) && !readOnly &&
         !(attributes & (DDL_ARCHIVE | DDL_HIDDEN | DDL_SYSTEM)))
       continue;
-    if (!WildMatch(mask, 0, name, 0, 0)) continue;
+    if (!MatchDosWildcard(mask, name)) continue;
     files.push_back(name);
   }
   closedir(d);

@@ -292,3 +292,23 @@ TEST(Wsprintf, BoundedFormCutsToTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DosWildcard, MatchesAsDosDoes) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.QEL", "adressen.qel", true}, {"*.qel", "ADRESSEN.QEL", true}, {"*.*", "README", true},
+      {"README.*", "readme", true},    {"A?C", "abc", true},            {"A?C", "ac", false},
+      {"*.idx", "daten.dta", false},   {"*", "", true},                 {"\xC4*", "\xE4rger", true},
+      {"**a**b", "xxab", true},        {"*a*b", "xxba", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::MatchDosWildcard(c.pattern, c.name), c.matches)
+        << c.pattern << " ~ " << c.name;
+}
+
+}  // namespace
