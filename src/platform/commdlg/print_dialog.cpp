@@ -272,20 +272,31 @@ BOOL SetupCommand(HWND dlg, PrintJob& job, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-BOOL CALLBACK SetupDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+// What the print and the setup dialog procedures share: the job arrives
+// with WM_INITDIALOG and is found again by the dialog's handle, and the
+// program's hook sees every later message before the dialog does.
+template <typename Hook>
+BOOL JobDialogMessage(std::map<WORD, PrintJob*>& dialogs, BOOL (*init)(HWND, PrintJob&),
+                      Hook (*hookOf)(const PRINTDLG&),
+                      BOOL (*command)(HWND, PrintJob&, WPARAM, LPARAM), HWND dlg, UINT message,
+                      WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* job = reinterpret_cast<PrintJob*>(lParam);
-    gSetupDialogs[dlg.Value()] = job;
-    return SetupInit(dlg, *job);
+    dialogs[dlg.Value()] = job;
+    return init(dlg, *job);
   }
-  auto it = gSetupDialogs.find(dlg.Value());
-  if (it == gSetupDialogs.end()) return FALSE;
+  auto it = dialogs.find(dlg.Value());
+  if (it == dialogs.end()) return FALSE;
   PrintJob& job = *it->second;
-  if (LPSETUPHOOKPROC hook = SetupHook(*job.pd); hook && hook(dlg, message, wParam, lParam))
-    return TRUE;
-  if (message == WM_COMMAND) return SetupCommand(dlg, job, wParam, lParam);
-  if (message == WM_DESTROY) gSetupDialogs.erase(dlg.Value());
+  if (Hook hook = hookOf(*job.pd); hook && hook(dlg, message, wParam, lParam)) return TRUE;
+  if (message == WM_COMMAND) return command(dlg, job, wParam, lParam);
+  if (message == WM_DESTROY) dialogs.erase(dlg.Value());
   return FALSE;
+}
+
+BOOL CALLBACK SetupDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  return JobDialogMessage(gSetupDialogs, SetupInit, SetupHook, SetupCommand, dlg, message, wParam,
+                          lParam);
 }
 
 // Runs the setup dialog on `job` (changed only on OK). The dialog's result,
@@ -436,19 +447,8 @@ BOOL PrintCommand(HWND dlg, PrintJob& job, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CALLBACK PrintDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    auto* job = reinterpret_cast<PrintJob*>(lParam);
-    gPrintDialogs[dlg.Value()] = job;
-    return PrintInit(dlg, *job);
-  }
-  auto it = gPrintDialogs.find(dlg.Value());
-  if (it == gPrintDialogs.end()) return FALSE;
-  PrintJob& job = *it->second;
-  if (LPPRINTHOOKPROC hook = PrintHook(*job.pd); hook && hook(dlg, message, wParam, lParam))
-    return TRUE;
-  if (message == WM_COMMAND) return PrintCommand(dlg, job, wParam, lParam);
-  if (message == WM_DESTROY) gPrintDialogs.erase(dlg.Value());
-  return FALSE;
+  return JobDialogMessage(gPrintDialogs, PrintInit, PrintHook, PrintCommand, dlg, message, wParam,
+                          lParam);
 }
 
 int RunPrint(PrintJob& job, DWORD* error) {
