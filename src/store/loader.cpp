@@ -27,7 +27,7 @@ bool AppendTextLine(const char* text, std::size_t length, DWORD sourcePos) {
   line->text[n] = 0;
   line->textLength = static_cast<BYTE>(n);
   line->sourcePos = sourcePos;
-  line->sourceNumber = CurrentDocumentNumber;
+  line->sourceNumber = DocumentStartOrdinal;
   UnlockLine(LastLine);
   return true;
 }

@@ -108,7 +108,7 @@ void SettleOnDocument(DWORD pos, DWORD number) {
   SetCurrentRecordPos(pos);
   DocumentStartPos = pos;
   FetchRecord();
-  CurrentDocumentNumber = number;
+  DocumentStartOrdinal = number;
   RecordMatchCount = 0;
 }
 
@@ -138,7 +138,7 @@ void ResetHitList() {
 }
 
 BOOL GoToFirstDocument() {
-  CurrentDocumentNumber = 0;
+  DocumentStartOrdinal = 0;
   DWORD from = kChainHeadPos;
   DWORD next = HeaderDword(kChainHeadPos);
   const DWORD limit = WalkLimit();
@@ -154,7 +154,7 @@ BOOL GoToFirstDocument() {
     }
     SetCurrentRecordPos(next);
     FetchRecord();
-    if (CurrentRecordFlags() & kRecordFirst) ++CurrentDocumentNumber;
+    if (CurrentRecordFlags() & kRecordFirst) ++DocumentStartOrdinal;
     if (!(CurrentRecordFlags() & kRecordDeleted)) break;
     from = next;
     next = CurrentRecordNext();
@@ -164,7 +164,7 @@ BOOL GoToFirstDocument() {
 }
 
 BOOL GoToLastDocument() {
-  CurrentDocumentNumber = HeaderDword(header_field::kDocStartCount);
+  DocumentStartOrdinal = HeaderDword(header_field::kDocStartCount);
   DWORD pos = HeaderDword(header_field::kLastRecord);
   if (pos != kChainHeadPos && (pos < kChainHeadPos || pos >= NextRecordPos())) {
     ChainDamaged();
@@ -182,7 +182,7 @@ BOOL GoToLastDocument() {
     BYTE flags = CurrentRecordFlags();
     if (flags & kRecordFirst) {
       if (!(flags & kRecordDeleted)) break;
-      if (CurrentDocumentNumber > 0) --CurrentDocumentNumber;
+      if (DocumentStartOrdinal > 0) --DocumentStartOrdinal;
     }
     DWORD previous = CurrentRecordPrevious();
     Link link = CheckPrevious(pos, previous);
@@ -198,7 +198,7 @@ BOOL GoToLastDocument() {
 
 BOOL GoToNextDocument() {
   FetchRecordDirect();
-  DWORD number = CurrentDocumentNumber;
+  DWORD number = DocumentStartOrdinal;
   DWORD from = CurrentRecordPos();
   DWORD next = CurrentRecordNext();
   const DWORD limit = WalkLimit();
@@ -223,7 +223,7 @@ BOOL GoToNextDocument() {
 
 BOOL GoToPreviousDocument() {
   FetchRecordDirect();
-  DWORD number = CurrentDocumentNumber;
+  DWORD number = DocumentStartOrdinal;
   const DWORD limit = WalkLimit();
   DWORD at = CurrentRecordPos();
   if (!ExpansionFlag) {

@@ -26,7 +26,7 @@ WORD CurrentTextLength = 0;
 WORD CurrentDataLength = 0;
 WORD CurrentTrailerLength = 0;
 DWORD DocumentStartPos = 0;
-DWORD CurrentDocumentNumber = 0;
+DWORD DocumentStartOrdinal = 0;
 BOOL DocumentBusyElsewhere = 0;
 DWORD LastReadPos = 0;
 RecordProbeBytes RecordProbe;

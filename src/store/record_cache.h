@@ -60,7 +60,7 @@ extern WORD CurrentTrailerLength;
 extern DWORD DocumentStartPos;
 // Counts every document start from the beginning of the file, deleted
 // documents included.
-extern DWORD CurrentDocumentNumber;
+extern DWORD DocumentStartOrdinal;
 // Set while the busy probe finds the shown document edited elsewhere.
 extern BOOL DocumentBusyElsewhere;
 // The position of the last ReadDocFileAt.

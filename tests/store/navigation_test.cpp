@@ -33,19 +33,19 @@ TEST_F(NavigationTest, StepsOverDeletedDocuments) {
   CmdFirstDocument();
   EXPECT_EQ(FirstLine(), "eins");
   EXPECT_EQ(CurrentDocNumber, 1u);
-  EXPECT_EQ(CurrentDocumentNumber, 1u);
+  EXPECT_EQ(DocumentStartOrdinal, 1u);
   CmdNextDocument();
   EXPECT_EQ(FirstLine(), "drei");
-  EXPECT_EQ(CurrentDocumentNumber, 3u);
+  EXPECT_EQ(DocumentStartOrdinal, 3u);
   EXPECT_EQ(CurrentDocNumber, 2u);
   CmdPreviousDocument();
   EXPECT_EQ(FirstLine(), "eins");
-  EXPECT_EQ(CurrentDocumentNumber, 1u);
+  EXPECT_EQ(DocumentStartOrdinal, 1u);
   EXPECT_EQ(CurrentDocNumber, 1u);
   CmdLastDocument();
   EXPECT_EQ(FirstLine(), "drei");
   EXPECT_EQ(CurrentDocNumber, 2u);
-  EXPECT_EQ(CurrentDocumentNumber, 3u);
+  EXPECT_EQ(DocumentStartOrdinal, 3u);
 }
 
 TEST_F(NavigationTest, LimitsGoToTheStatusLine) {
@@ -59,7 +59,7 @@ TEST_F(NavigationTest, LimitsGoToTheStatusLine) {
     CmdNextDocument();
     EXPECT_STREQ(StatusMessage, "Ende der Datei (EOF)");
     EXPECT_EQ(FirstLine(), "drei");
-    EXPECT_EQ(CurrentDocumentNumber, 3u);
+    EXPECT_EQ(DocumentStartOrdinal, 3u);
     EXPECT_EQ(CurrentDocNumber, 2u);
     EXPECT_EQ(boxes_.Beeps().size(), sound ? 1u : 0u);
     CmdFirstDocument();
@@ -79,7 +79,7 @@ TEST_F(NavigationTest, DeletedDocumentsAfterTheLastLeaveTheNumbers) {
   CmdFirstDocument();
   CmdNextDocument();
   EXPECT_STREQ(StatusMessage, "Ende der Datei (EOF)");
-  EXPECT_EQ(CurrentDocumentNumber, 1u);
+  EXPECT_EQ(DocumentStartOrdinal, 1u);
 }
 
 TEST_F(NavigationTest, FileWithoutDocumentsShowsOneEmptyLine) {
@@ -106,7 +106,7 @@ TEST_F(NavigationTest, LastDocumentOfAllDeletedEndsAtTheChainHead) {
   ASSERT_GT(Open("document deleted\ntext \"a\"\ndocument deleted\ntext \"b\"\n"), 0);
   EXPECT_EQ(GoToLastDocument(), 0);
   EXPECT_EQ(CurrentRecordPos(), kChainHeadPos);
-  EXPECT_EQ(CurrentDocumentNumber, 0u);
+  EXPECT_EQ(DocumentStartOrdinal, 0u);
 }
 
 TEST_F(NavigationTest, GoToRecordOnAContinuationRecord) {
