@@ -28,6 +28,9 @@ std::string ProgramDirectory();
 // become '?' on the way back; the five undefined bytes map to U+FFFD.
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF). Plain ASCII is well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
 
 // The one path function: turns a path as the system holds it (ANSI, POSIX
 // or DOS form) into a native UTF-8 path. Backslashes become slashes, a

@@ -11,6 +11,12 @@
 // file byte for byte, with its own line ending; new lines get the file's
 // line ending, CR LF in a new file.
 //
+// Texts go in and out in Windows-1252. A file is read in the encoding it is
+// found in: well-formed UTF-8 (plain ASCII included) is UTF-8, anything
+// else Windows-1252; a rewrite keeps that encoding (and a UTF-8 byte-order
+// mark), and a new file is UTF-8. Only regular files are read or written:
+// a FIFO, a device or a directory under the name gives the defaults.
+//
 // WIN.INI (GetProfileString and friends, or the bare name "WIN.INI") is the
 // file of that name in the Windows directory. While no such file exists,
 // its [intl] section is made from the Linux locale.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "kernel_files.h"
 #include "layer_log.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -82,22 +84,6 @@ int AccessFlags(int mode) {
   }
 }
 
-// Opens a native path; directories are refused as DOS refuses them.
-int OpenNative(const std::string& path, int flags, mode_t perm) {
-  int fd;
-  do {
-    fd = open(path.c_str(), flags | O_CLOEXEC, perm);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EACCES;
-    return -1;
-  }
-  return fd;
-}
-
 HFILE OpenPath(LPCSTR path, int flags, mode_t perm) {
   if (!path) {
     errno = EINVAL;
@@ -108,7 +94,7 @@ HFILE OpenPath(LPCSTR path, int flags, mode_t perm) {
     errno = ENOENT;
     return HFILE_ERROR;
   }
-  int fd = OpenNative(native, flags, perm);
+  int fd = platform::files::OpenRegular(native, flags, perm);
   if (fd < 0) return HFILE_ERROR;
   return AddFile(fd);
 }
@@ -280,7 +266,7 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style) {
   int flags = AccessFlags(static_cast<int>(style));
   if (flags < 0) return fail(EINVAL);
   if (style & OF_CREATE) flags = (flags == O_RDONLY ? O_RDWR : flags) | O_CREAT | O_TRUNC;
-  int fd = OpenNative(native, flags, 0666);
+  int fd = platform::files::OpenRegular(native, flags, 0666);
   if (fd < 0) return fail(errno);
   HFILE h = AddFile(fd);
   if (h == HFILE_ERROR) return fail(errno);
@@ -313,6 +299,68 @@ int _unlink(LPCSTR path) {
 }
 
 namespace platform {
+
+namespace files {
+
+int OpenRegular(const std::string& nativePath, int flags, mode_t perm) {
+  // Directories are refused as DOS refuses them; FIFOs and devices so that
+  // neither the open nor a read can wait for a writer that never comes.
+  struct stat st;
+  if (stat(nativePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  // The name may change between the test and the open: O_NONBLOCK keeps
+  // the open itself from waiting, and the open file is checked again.
+  int fd;
+  do {
+    fd = open(nativePath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, perm);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+WholeRead ReadRegularFile(const std::string& nativePath, std::size_t cap, std::string& out,
+                          bool& complete) {
+  out.clear();
+  complete = true;
+  struct stat st;
+  if (stat(nativePath.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? WholeRead::kMissing : WholeRead::kFailed;
+  if (!S_ISREG(st.st_mode)) return WholeRead::kNotRegular;
+  const int fd = OpenRegular(nativePath, O_RDONLY, 0);
+  if (fd < 0) return errno == ENOENT ? WholeRead::kMissing : WholeRead::kFailed;
+  // One byte past the cap tells a file of exactly `cap` bytes from a
+  // longer one; the loop ends at the cap whatever the file does.
+  char chunk[8192];
+  while (out.size() <= cap) {
+    const std::size_t want = std::min(sizeof chunk, cap + 1 - out.size());
+    const ssize_t n = read(fd, chunk, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      out.clear();
+      return WholeRead::kFailed;
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (out.size() > cap) {
+    out.resize(cap);
+    complete = false;
+  }
+  return WholeRead::kOk;
+}
+
+}  // namespace files
 
 int FileDescriptor(HFILE file) {
   return Descriptor(file);

@@ -25,11 +25,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "kernel_files.h"
 #include "layer_log.h"
+#include "regular_file.h"
 
 namespace platform {
 namespace {
@@ -70,23 +70,6 @@ bool EqualFolded(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i])))
       return false;
-  return true;
-}
-
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80             ? 1
-                      : (b & 0xE0) == 0xC0 ? 2
-                      : (b & 0xF0) == 0xE0 ? 3
-                      : (b & 0xF8) == 0xF0 ? 4
-                                           : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
   return true;
 }
 
@@ -135,14 +118,15 @@ std::string HomeDirectory() {
 }
 
 // A root from the drive map: absolute, "~" for the home directory, no
-// trailing slash. Written by the user, so either UTF-8 or ANSI.
-std::string ParseRoot(std::string_view value) {
+// trailing slash. Written by the user, in UTF-8 or in ANSI as the whole
+// file is.
+std::string ParseRoot(std::string_view value, bool utf8File) {
   value = Trim(value);
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
     value.remove_prefix(1);
     value.remove_suffix(1);
   }
-  std::string root = IsValidUtf8(value) ? std::string(value) : AnsiToUtf8(value);
+  std::string root = utf8File ? std::string(value) : AnsiToUtf8(value);
   if (root == "~" || root.starts_with("~/")) root = HomeDirectory() + root.substr(1);
   if (root.empty() || root.front() != '/') return {};
   while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -151,13 +135,15 @@ std::string ParseRoot(std::string_view value) {
 
 void ReadDriveMap(const std::string& file, std::array<std::string, 26>& roots) {
   roots = {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
   std::string text;
-  text.reserve(4096);
-  char buf[4096];
-  while (text.size() < kMaxDriveMapBytes && in.read(buf, sizeof buf), in.gcount() > 0)
-    text.append(buf, static_cast<std::size_t>(in.gcount()));
+  bool complete = true;
+  const files::WholeRead r = files::ReadRegularFile(file, kMaxDriveMapBytes, text, complete);
+  if (r == files::WholeRead::kNotRegular || r == files::WholeRead::kFailed)
+    LayerLog("drive map: %s cannot be read", file.c_str());
+  if (r != files::WholeRead::kOk) return;
+  if (!complete) LayerLog("drive map: only the first %zu bytes of %s are read", kMaxDriveMapBytes,
+                          file.c_str());
+  const bool utf8File = IsValidUtf8(text);
   bool inDrives = false;
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -179,7 +165,7 @@ void ReadDriveMap(const std::string& file, std::array<std::string, 26>& roots) {
     if (key.size() != 1 || !IsLetter(key[0])) continue;
     std::size_t index = static_cast<std::size_t>(UpperAscii(key[0]) - 'A');
     if (!roots[index].empty()) continue;
-    roots[index] = ParseRoot(line.substr(eq + 1));
+    roots[index] = ParseRoot(line.substr(eq + 1), utf8File);
     if (roots[index].empty()) LayerLog("drive map: unusable root for drive %c", UpperAscii(key[0]));
   }
 }

@@ -6,6 +6,12 @@
 // A file is held as its lines, each with its own line ending, so that a
 // write changes only the lines it must and keeps the rest byte for byte.
 // Nothing is cached between calls.
+//
+// Files are edited by people with Linux editors, so a file is read in the
+// encoding it is found in: one that is well-formed UTF-8 is UTF-8 (its
+// lines are turned into Windows-1252 for the system), any other is
+// Windows-1252. A rewrite keeps the file's encoding; a new file, and one
+// of plain ASCII, gets UTF-8.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +31,7 @@
 #include "kernel_profile.h"
 #include "kernel_text.h"
 #include "layer_log.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -34,14 +41,22 @@ constexpr std::size_t kMaxProfileBytes = 16u << 20;
 constexpr const char* kWinIni = "WIN.INI";
 constexpr const char* kCrLf = "\r\n";
 
+enum class Encoding { kAnsi, kUtf8 };
+
 struct Line {
-  std::string text;
-  std::string eol;  // "\r\n", "\n" or "" for a last line without one
+  std::string text;  // Windows-1252
+  std::string eol;   // "\r\n", "\n" or "" for a last line without one
+  // The line's bytes as read from a UTF-8 file, written back as they were
+  // while the line is unchanged, so that characters Windows-1252 lacks
+  // survive a rewrite; none for a changed or a new line.
+  std::optional<std::string> stored;
 };
 
 struct Profile {
   std::vector<Line> lines;
   std::string newline = kCrLf;
+  Encoding encoding = Encoding::kUtf8;
+  bool byteOrderMark = false;
 };
 
 enum class LineKind { kOther, kBlank, kSection, kKey };
@@ -104,8 +119,21 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
-Profile SplitLines(std::string_view bytes) {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Plain ASCII reads the same in both encodings; what is later written into
+// such a file goes in UTF-8, as into a new one.
+Encoding DetectEncoding(std::string_view bytes) {
+  return platform::IsValidUtf8(bytes) ? Encoding::kUtf8 : Encoding::kAnsi;
+}
+
+Profile SplitLines(std::string_view bytes, Encoding encoding) {
   Profile p;
+  p.encoding = encoding;
+  if (encoding == Encoding::kUtf8 && bytes.starts_with(kByteOrderMark)) {
+    bytes.remove_prefix(kByteOrderMark.size());
+    p.byteOrderMark = true;
+  }
   bool newlineSeen = false;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -128,15 +156,27 @@ Profile SplitLines(std::string_view bytes) {
         newlineSeen = true;
       }
     }
+    if (encoding == Encoding::kUtf8) {
+      line.stored = std::move(line.text);
+      line.text = platform::Utf8ToAnsi(*line.stored);
+    }
     p.lines.push_back(std::move(line));
   }
   return p;
 }
 
+Profile ParseProfile(std::string_view bytes) {
+  return SplitLines(bytes, DetectEncoding(bytes));
+}
+
 std::string JoinLines(const Profile& p) {
   std::string out;
+  if (p.encoding == Encoding::kUtf8 && p.byteOrderMark) out += kByteOrderMark;
   for (const Line& line : p.lines) {
-    out += line.text;
+    if (p.encoding == Encoding::kAnsi)
+      out += line.text;
+    else
+      out += line.stored ? *line.stored : platform::AnsiToUtf8(line.text);
     out += line.eol;
   }
   return out;
@@ -144,41 +184,16 @@ std::string JoinLines(const Profile& p) {
 
 // --- Files -------------------------------------------------------------------
 
-enum class ReadResult { kOk, kMissing, kFailed };
+using platform::files::WholeRead;
 
-// Reads a regular file (never a FIFO or a device, which could block or
-// never end), at most kMaxProfileBytes of it; `complete` tells whether the
-// whole file was read.
-ReadResult ReadFileBytes(const std::string& nativePath, std::string& out, bool& complete) {
-  out.clear();
-  complete = true;
-  const int fd = open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kFailed;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return ReadResult::kFailed;
-  }
-  char chunk[8192];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      close(fd);
-      return ReadResult::kFailed;
-    }
-    if (n == 0) break;
-    const std::size_t room = kMaxProfileBytes - out.size();
-    if (static_cast<std::size_t>(n) > room) {
-      out.append(chunk, room);
-      complete = false;
-      break;
-    }
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return ReadResult::kOk;
+// Reads a regular file only (never a FIFO or a device, which could block
+// or never end), at most kMaxProfileBytes of it; `complete` tells whether
+// the whole file was read.
+WholeRead ReadFileBytes(const std::string& nativePath, std::string& out, bool& complete) {
+  const WholeRead r = platform::files::ReadRegularFile(nativePath, kMaxProfileBytes, out, complete);
+  if (r == WholeRead::kNotRegular)
+    platform::LayerLog("profile: %s is not a regular file", nativePath.c_str());
+  return r;
 }
 
 bool WriteAll(int fd, const std::string& content) {
@@ -215,7 +230,7 @@ bool ReplaceFile(const std::string& nativePath, const std::string& content) {
     if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
     unlink(temp.c_str());
   }
-  const int direct = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int direct = platform::files::OpenRegular(target, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (direct < 0) return false;
   const bool ok = WriteAll(direct, content);
   return close(direct) == 0 && ok;
@@ -300,10 +315,10 @@ std::string SyntheticWinIni() {
 std::optional<Profile> LoadForReading(const Target& t) {
   std::string bytes;
   bool complete = true;
-  const ReadResult r = ReadFileBytes(t.nativePath, bytes, complete);
-  if (r == ReadResult::kMissing && t.winIni) return SplitLines(SyntheticWinIni());
-  if (r != ReadResult::kOk) return std::nullopt;
-  return SplitLines(bytes);
+  const WholeRead r = ReadFileBytes(t.nativePath, bytes, complete);
+  if (r == WholeRead::kMissing && t.winIni) return SplitLines(SyntheticWinIni(), Encoding::kAnsi);
+  if (r != WholeRead::kOk) return std::nullopt;
+  return ParseProfile(bytes);
 }
 
 // --- Reading -------------------------------------------------------------------
@@ -450,7 +465,7 @@ void InsertLine(Profile& p, std::size_t at, std::string text) {
     if (p.lines[at - 1].eol.empty()) p.lines[at - 1].eol = p.newline;
     eol = p.lines[at - 1].eol;
   }
-  p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
+  p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol, std::nullopt});
 }
 
 void SetKey(Profile& p, std::string_view section, std::string_view key, std::string_view value) {
@@ -464,6 +479,7 @@ void SetKey(Profile& p, std::string_view section, std::string_view key, std::str
       if (inSection && !insertAt) insertAt = i + 1;
     } else if (inSection && info.kind == LineKind::kKey && SameName(info.name, key)) {
       p.lines[i].text = std::move(text);
+      p.lines[i].stored.reset();
       return;
     }
   }
@@ -496,15 +512,21 @@ BOOL WriteProfile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
 
   std::string bytes;
   bool complete = true;
-  const ReadResult r = ReadFileBytes(t->nativePath, bytes, complete);
-  if (r == ReadResult::kFailed || !complete) {
+  const WholeRead r = ReadFileBytes(t->nativePath, bytes, complete);
+  if (r == WholeRead::kFailed || r == WholeRead::kNotRegular || !complete) {
     platform::LayerLog("WritePrivateProfileString: cannot rewrite %s", t->nativePath.c_str());
     return FALSE;
   }
-  // A new WIN.INI starts from what it showed so far, so that writing one
-  // key does not hide the [intl] values of the locale.
-  if (r == ReadResult::kMissing && t->winIni) bytes = SyntheticWinIni();
-  Profile p = SplitLines(bytes);
+  Profile p;
+  if (r == WholeRead::kMissing) {
+    // A new WIN.INI starts from what it showed so far, so that writing one
+    // key does not hide the [intl] values of the locale. A new file is
+    // UTF-8.
+    if (t->winIni) p = SplitLines(SyntheticWinIni(), Encoding::kAnsi);
+    p.encoding = Encoding::kUtf8;
+  } else {
+    p = ParseProfile(bytes);
+  }
 
   if (!key) {
     DeleteSection(p, section);
@@ -530,8 +552,8 @@ std::optional<std::string> ReadProfileValueAt(const std::string& nativePath,
                                               const std::string& section, const std::string& key) {
   std::string bytes;
   bool complete = true;
-  if (ReadFileBytes(nativePath, bytes, complete) != ReadResult::kOk) return std::nullopt;
-  return FindValue(SplitLines(bytes), section, key);
+  if (ReadFileBytes(nativePath, bytes, complete) != WholeRead::kOk) return std::nullopt;
+  return FindValue(ParseProfile(bytes), section, key);
 }
 
 }  // namespace platform

@@ -46,6 +46,25 @@ TEST_F(FileTest, OpenFailsForMissingFilesDirectoriesAndBadModes) {
   EXPECT_EQ(platform::testing::OpenFileCount(), 0);
 }
 
+// A FIFO or a device under a file name is refused before it is opened:
+// opening a FIFO for reading would wait for a writer that never comes.
+TEST_F(FileTest, FifosAndDevicesAreNeverOpened) {
+  ASSERT_EQ(mkfifo(At("pipe.qel").c_str(), 0600), 0);
+  const std::string pipe = At("pipe.qel");
+  for (int mode : {OF_READ, OF_WRITE, OF_READWRITE}) {
+    EXPECT_TRUE(files_test::EndsWithin(5, [&] {
+      if (_lopen(pipe.c_str(), mode) != HFILE_ERROR) return 1;
+      OFSTRUCT info{};
+      if (OpenFile(pipe.c_str(), &info, static_cast<UINT>(mode) | OF_EXIST) != HFILE_ERROR) return 2;
+      return info.nErrCode == 5 ? 0 : 3;
+    })) << "mode " << mode;
+  }
+  EXPECT_TRUE(files_test::EndsWithin(5, [&] { return _lcreat(pipe.c_str(), 0) == HFILE_ERROR ? 0 : 1; }));
+  EXPECT_EQ(_lopen("/dev/zero", OF_READ), HFILE_ERROR);
+  EXPECT_EQ(_lopen("/dev/null", OF_WRITE), HFILE_ERROR);
+  EXPECT_EQ(platform::testing::OpenFileCount(), 0);
+}
+
 TEST_F(FileTest, ReadOnlyOpenNeverAsksForWriteAccess) {
   WriteFile(At("ro.qel"), "abc");
   ASSERT_EQ(chmod(At("ro.qel").c_str(), 0444), 0);

@@ -4,8 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +21,28 @@
 #include "kernel.h"
 
 namespace files_test {
+
+// Runs `work` in a child process and tells whether it ended by itself
+// within `seconds`; a child that blocks or loops is killed, so a test of
+// "never waits" fails instead of hanging. `work` returns the child's exit
+// status (0 for success).
+inline bool EndsWithin(double seconds, const std::function<int()>& work) {
+  const pid_t child = fork();
+  if (child == 0) _exit(work());
+  if (child < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 class TempDirTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "files_test_support.h"
 
@@ -116,6 +117,44 @@ TEST_F(PathTest, DriveMapReaderToleratesDamagedSettings) {
   EXPECT_EQ(platform::DriveRoot('F'), At("dos"));
   EXPECT_EQ(platform::DriveRoot('G'), "");
   EXPECT_EQ(platform::DriveRoot('1'), "");
+}
+
+// The drive map is read up to its cap and no further: a settings file of a
+// mebibyte or more is read once, its first part used, and the rest left.
+TEST_F(PathTest, DriveMapOfAMebibyteOrMoreIsReadUpToItsCap) {
+  const std::string head = "[Drives]\nC=" + At("other") + "\n; ";
+  const struct {
+    std::size_t padding;
+    bool lateKeyInReach;
+  } cases[] = {{(1u << 20) + 1, false}, {(1u << 20) * 3, false}, {1000, true}};
+  for (const auto& c : cases) {
+    WriteDriveMap(head + std::string(c.padding, 'x') + "\nD=" + At("dos") + "\n");
+    platform::testing::ResetDrives();
+    EXPECT_TRUE(files_test::EndsWithin(10, [&] {
+      const bool early = platform::DriveRoot('C') == At("other");
+      const bool late = platform::DriveRoot('D') == At("dos");
+      return early && late == c.lateKeyInReach ? 0 : 1;
+    })) << c.padding;
+  }
+}
+
+// A FIFO, a device link or a directory under the settings file's name is
+// never opened: no drive is mapped, and nothing waits.
+TEST_F(PathTest, DriveMapThatIsNotARegularFileMapsNothing) {
+  const std::string file = At("win/ZADEVOZ.INI");
+  const std::function<void()> makers[] = {
+      [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+      [&] { std::filesystem::create_symlink("/dev/zero", file); },
+      [&] { std::filesystem::create_directory(file); },
+  };
+  for (const auto& make : makers) {
+    std::filesystem::remove(file);
+    make();
+    platform::testing::ResetDrives();
+    EXPECT_TRUE(files_test::EndsWithin(5, [&] {
+      return platform::DriveRoot('C').empty() && platform::NativePath("C:\\x") == "/x" ? 0 : 1;
+    }));
+  }
 }
 
 TEST_F(PathTest, FindsTheSettingsFileWhateverItsCase) {

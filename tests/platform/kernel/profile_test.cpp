@@ -286,6 +286,60 @@ TEST_F(ProfileTest, NotARegularFileGivesDefaultsAndRefusesWrites) {
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "FIFO.INI"));
 }
 
+// A file is read in the encoding it is found in and rewritten in it: the
+// program sees Windows-1252 either way. Unchanged lines of a UTF-8 file
+// stay byte for byte, characters Windows-1252 lacks included.
+struct EncodingCase {
+  const char* name;
+  std::string before;  // the file as found
+  std::string after;   // the file after writing k=f\xFCr (ANSI)
+};
+
+TEST_F(ProfileTest, FilesAreReadAndRewrittenInTheEncodingTheyAreFoundIn) {
+  const EncodingCase cases[] = {
+      {"UTF-8", "[S]\r\nw=Gr\xC3\xB6\xC3\x9F" "e\r\nk=x\r\nz=\xC5\x82\xC3\xB3" "d\xC5\xBA\r\n",
+       "[S]\r\nw=Gr\xC3\xB6\xC3\x9F" "e\r\nk=f\xC3\xBCr\r\nz=\xC5\x82\xC3\xB3" "d\xC5\xBA\r\n"},
+      {"UTF-8 with mark", "\xEF\xBB\xBF[S]\nw=Gr\xC3\xB6\xC3\x9F" "e\n",
+       "\xEF\xBB\xBF[S]\nw=Gr\xC3\xB6\xC3\x9F" "e\nk=f\xC3\xBCr\n"},
+      {"Windows-1252", "[S]\r\nw=Gr\xF6\xDF" "e\r\nk=x\r\n",
+       "[S]\r\nw=Gr\xF6\xDF" "e\r\nk=f\xFCr\r\n"},
+      {"ASCII", "[S]\r\nw=Grosse\r\n", "[S]\r\nw=Grosse\r\nk=f\xC3\xBCr\r\n"},
+  };
+  for (const EncodingCase& c : cases) {
+    Put(WinPath("E.INI"), c.before);
+    const std::string w = c.before.find("Grosse") == std::string::npos ? "Gr\xF6\xDF" "e" : "Grosse";
+    EXPECT_EQ(Read("S", "w", "", "E.INI"), w) << c.name;
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "f\xFCr", "E.INI")) << c.name;
+    EXPECT_EQ(Get(WinPath("E.INI")), c.after) << c.name;
+    EXPECT_EQ(Read("S", "k", "", "E.INI"), "f\xFCr") << c.name;
+  }
+  // Keys and sections are found whatever the file's encoding.
+  Put(WinPath("K.INI"), "[Noctil]\nGr\xC3\xB6\xC3\x9F" "e der Log-Datei=7\n");
+  EXPECT_EQ(GetPrivateProfileInt("NOCTIL", "GR\xD6\xDF" "E DER LOG-DATEI", 200, "K.INI"), 7u);
+}
+
+TEST_F(ProfileTest, NewFilesAreWrittenInUtf8) {
+  EXPECT_TRUE(WritePrivateProfileString("Noctil", "STR1", "M\xFC" "ller \x80", "N.INI"));
+  EXPECT_EQ(Get(WinPath("N.INI")), "[Noctil]\r\nSTR1=M\xC3\xBCller \xE2\x82\xAC\r\n");
+  EXPECT_EQ(Read("Noctil", "STR1", "", "N.INI"), "M\xFC" "ller \x80");
+}
+
+TEST(Utf8Check, TellsWellFormedUtf8FromOtherBytes) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"f\xC3\xBCr \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"f\xFCr", false},                // Windows-1252
+      {"\xC3", false},                  // cut short
+      {"\xC0\xAF", false},              // overlong
+      {"\xE0\x80\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},          // a surrogate
+      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+      {"\x80", false},
+  };
+  for (const auto& [bytes, valid] : cases) EXPECT_EQ(platform::IsValidUtf8(bytes), valid) << bytes;
+}
+
 TEST_F(ProfileTest, WinIniIntlComesFromTheLocaleUntilTheFileExists) {
   char buffer[64];
   EXPECT_EQ(GetProfileString("intl", "sDecimal", "?", buffer, sizeof buffer), 1);
