@@ -67,12 +67,12 @@ void OpenLogFile(HINSTANCE instance) {
   if (!FileExists(path.c_str())) {
     LogState = CreateEmpty(path.c_str()) ? 1 : 0;
   } else {
+    // A name that cannot be opened (a directory, a FIFO or a device under
+    // the log's name) cannot take lines: logging stays off.
     HFILE file = _lopen(path.c_str(), OF_READ);
-    LONG length = 0;
-    if (file != HFILE_ERROR) {
-      length = _llseek(file, 0, FILE_END);
-      _lclose(file);
-    }
+    if (file == HFILE_ERROR) return;
+    const LONG length = _llseek(file, 0, FILE_END);
+    _lclose(file);
     if (length > 0 && static_cast<std::uint64_t>(length) > LogSizeLimit(instance)) {
       _unlink(path.c_str());
       LogState = CreateEmpty(path.c_str()) ? 1 : 0;
@@ -103,7 +103,9 @@ void WriteLogLine(LPCSTR text) {
   line += separator;
   line += time;
   line += separator;
-  line += text ? text : "";
+  // The texts are Windows-1252 inside the program; the log is read with
+  // Linux tools, so it is written in UTF-8.
+  line += platform::AnsiToUtf8(text ? text : "");
   line += LoadText(gLogInstance, kLineEndString);
   if (_llseek(file, 0, FILE_END) != -1) {
     _lwrite(file, line.data(), static_cast<UINT>(line.size()));

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "shell/logfile.h"
 #include "shell/open_document.h"
 
 char SettingsDirectory[kSettingsDirectorySize];
@@ -27,19 +29,16 @@ constexpr char kDefaultMoneySample[] = "DM1.234,56";
 constexpr char kPasswordKeyName[] = "Password Field Key";
 constexpr UINT kSymbolFirstSampleString = 23107;
 constexpr UINT kSymbolLastSampleString = 23108;
+constexpr UINT kProductNameString = 8;
+constexpr UINT kCannotOpenString = 22405;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// An int setting: the default when the key is missing or its value does
-// not begin with a number (with an optional minus).
+// An int setting as the profile functions read it: the default when the
+// key is missing, 0 when its value does not begin with a number.
 int ReadInt(LPCSTR section, LPCSTR key, int defaultValue) {
-  char text[32];
-  GetPrivateProfileString(section, key, "", text, sizeof text, SettingsFile);
-  const char* p = text;
-  if (*p == '-') ++p;
-  if (!IsDigit(*p)) return defaultValue;
   return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, SettingsFile));
 }
 
@@ -86,6 +85,40 @@ void ReadExampleMoney() {
   OemToAnsi(oem, ansi);
   NumberFormat = MoneyFormat{};
   if (!ParseMoneySample(ansi, NumberFormat)) ParseMoneySample(kDefaultMoneySample, NumberFormat);
+}
+
+std::string LoadText(UINT id, LPCSTR fallback) {
+  char text[256];
+  if (LoadString(platform::ProgramInstance(), id, text, sizeof text) <= 0)
+    lstrcpyn(text, fallback, sizeof text);
+  return text;
+}
+
+// A settings file that is there but cannot be opened (a directory, a FIFO
+// or a device under its name, or a file the user may not read) is named in
+// a box and in the log; the profile functions give the defaults for it, so
+// the program goes on with those.
+void ReportIfUnusable(LPCSTR path) {
+  if (!path[0] || _access(path, 0) != 0) return;
+  OFSTRUCT info{};
+  if (OpenFile(path, &info, OF_READ | OF_EXIST) != HFILE_ERROR) return;
+  const std::string text = LoadText(kCannotOpenString, "") + path;
+  WriteLogLine(text.c_str());
+  MessageBox(HWND(), text.c_str(), LoadText(kProductNameString, "Noctil").c_str(),
+             MB_ICONEXCLAMATION | MB_OK);
+}
+
+// The template, the settings file and the ZADEVOZ.INI of the Windows
+// directory (frame placement, toolbar, query-bar history), each once.
+void ReportUnusableSettingsFiles() {
+  ReportIfUnusable(SettingsTemplate);
+  ReportIfUnusable(SettingsFile);
+  char windowsFile[kSettingsPathSize];
+  char directory[kSettingsPathSize];
+  GetWindowsDirectory(directory, sizeof directory);
+  platform::FormatBounded(windowsFile, sizeof windowsFile, "%s\\%s", directory,
+                          kSettingsFileName);
+  if (lstrcmpi(windowsFile, SettingsFile) != 0) ReportIfUnusable(windowsFile);
 }
 
 int HexValue(char c) {
@@ -170,6 +203,7 @@ void ReadPasswordFieldKey() {
 }
 
 void ReadSettings() {
+  ReportUnusableSettingsFiles();
   ProgramSettings& s = gSettings;
   char key[32];
   for (int i = 0; i < kSearchHistoryCount; ++i) {

@@ -4,8 +4,10 @@
 // ReadSettings runs once during start-up, after the settings file exists;
 // it reads every setting of the [Noctil], [Network], [Import Export] and
 // [File Defaults] sections that the program keeps in globals, in a fixed
-// order, with the default of each key for a missing value and also for a
-// value that is not a number. WriteSettings runs once at shutdown and
+// order, with the default of each key for a missing value (a value that
+// is not a number reads as 0, and the clamps of a setting then apply). A
+// settings file that is there but cannot be used is named in a box and in
+// the log, and its settings take their defaults. WriteSettings runs once at shutdown and
 // writes the values in use back in its own fixed order. Keys that other
 // areas read and write themselves (frame rectangle, toolbar layout,
 // query-bar history, log size, [File Defaults] of new headers, export,

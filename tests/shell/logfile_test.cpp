@@ -3,6 +3,7 @@
 #include "shell/logfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -14,9 +15,9 @@ namespace {
 using shelltest::ReadWholeFile;
 using shelltest::WriteWholeFile;
 
-// Windows-1252 bytes of the start and end texts.
-const std::string kStartLine = "03/05/24 | 14:07:09 | Noctil f\xFCr Windows gestartet\r\n";
-const std::string kEndLine = "03/05/24 | 14:07:09 | Noctil f\xFCr Windows beendet\r\n";
+// The log is UTF-8, whatever the program's texts are inside.
+const std::string kStartLine = "03/05/24 | 14:07:09 | Noctil f\xC3\xBCr Windows gestartet\r\n";
+const std::string kEndLine = "03/05/24 | 14:07:09 | Noctil f\xC3\xBCr Windows beendet\r\n";
 
 class LogFileTest : public ::testing::Test {
  protected:
@@ -43,10 +44,10 @@ TEST_F(LogFileTest, LinesCarryDateTimeAndTextAndTheEndLineIsLast) {
   EXPECT_EQ(LogState, 0);
   EXPECT_EQ(ReadWholeFile(LogPath()),
             kStartLine +
-                "03/05/24 | 14:07:09 | Datei besch\xE4"
+                "03/05/24 | 14:07:09 | Datei besch\xC3\xA4"
                 "digt: C:\\DATEN\\X.QEL\r\n" +
                 "12/31/24 | 23:59:58 | \r\n" +
-                "12/31/24 | 23:59:58 | Noctil f\xFCr Windows beendet\r\n");
+                "12/31/24 | 23:59:58 | Noctil f\xC3\xBCr Windows beendet\r\n");
 }
 
 struct SizeCase {
@@ -95,6 +96,29 @@ TEST_F(LogFileTest, ALogDeletedWhileRunningStartsWithTheNextLine) {
   std::filesystem::remove(LogPath());
   WriteLogLine("Zeile");
   EXPECT_EQ(ReadWholeFile(LogPath()), "03/05/24 | 14:07:09 | Zeile\r\n");
+}
+
+// Texts with the Windows-1252 characters a log line can hold, as UTF-8.
+TEST_F(LogFileTest, TextsAreWrittenInUtf8) {
+  OpenLog();
+  WriteLogLine("\xC4\xD6\xDC\xE4\xF6\xFC\xDF \x80 \x84\x93 \xE9");
+  const std::string log = ReadWholeFile(LogPath());
+  EXPECT_EQ(log.substr(kStartLine.size()),
+            "03/05/24 | 14:07:09 | \xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F "
+            "\xE2\x82\xAC \xE2\x80\x9E\xE2\x80\x9C \xC3\xA9\r\n");
+}
+
+// A directory or a FIFO under the log's name takes no lines and blocks
+// nothing.
+TEST_F(LogFileTest, NoLogWhenItsNameIsNotAFile) {
+  std::filesystem::create_directory(LogPath());
+  OpenLog();
+  EXPECT_EQ(LogState, 0);
+  std::filesystem::remove(LogPath());
+  ASSERT_EQ(mkfifo(LogPath().c_str(), 0600), 0);
+  OpenLog();
+  EXPECT_EQ(LogState, 0);
+  WriteLogLine("nothing");
 }
 
 TEST_F(LogFileTest, NoLogWhenTheDirectoryCannotHoldIt) {

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/message_boxes.h"
 #include "shell/open_document.h"
 #include "shell_test_support.h"
 
@@ -241,18 +246,23 @@ struct FallbackCase {
   int expected;
 };
 
-TEST_F(SettingsTest, MissingEmptyAndNonNumericValuesGiveTheDefault) {
+// A missing or empty value gives the default; a value that does not begin
+// with a number reads as 0, as the profile functions read it.
+TEST_F(SettingsTest, MissingAndEmptyValuesGiveTheDefaultAndNonNumbersReadAsZero) {
   const FallbackCase cases[] = {
-      {"Font Size", "zwölf", &ProgramSettings::fontSize, 10},
+      {"Font Size", "zw\xC3\xB6lf", &ProgramSettings::fontSize, 0},
       {"Font Size", "", &ProgramSettings::fontSize, 10},
       {"Font Size", "14pt", &ProgramSettings::fontSize, 14},
       {"Drag & Drop", "", &ProgramSettings::dragAndDrop, 1},
-      {"Drag & Drop", "nein", &ProgramSettings::dragAndDrop, 1},
+      {"Drag & Drop", "nein", &ProgramSettings::dragAndDrop, 0},
       {"Drag & Drop", "0", &ProgramSettings::dragAndDrop, 0},
-      {"Tool Bar", "-", &ProgramSettings::toolBar, 1},
-      {"File lines with", "x35", &ProgramSettings::fileLinesWith, 35},
+      {"Tool Bar", "-", &ProgramSettings::toolBar, 0},
+      {"Status Bar", "ja", &ProgramSettings::statusBar, 0},
+      {"File lines with", "x35", &ProgramSettings::fileLinesWith, 0},
       {"Alignment", "3", &ProgramSettings::alignment, 3},
-      {"Search Status Pos X", "?", &ProgramSettings::searchStatusPosX, 300},
+      {"Search Status Pos X", "?", &ProgramSettings::searchStatusPosX, 0},
+      {"Window Background Color", "blau", &ProgramSettings::windowBackgroundColor, 16},
+      {"Link Color", "rot", &ProgramSettings::linkColor, 3},
   };
   for (const FallbackCase& c : cases) {
     WriteWholeFile(SettingsPath(), "[Noctil]\r\n" + std::string(c.key) + "=" + c.value + "\r\n");
@@ -261,6 +271,70 @@ TEST_F(SettingsTest, MissingEmptyAndNonNumericValuesGiveTheDefault) {
     ReadSettings();
     EXPECT_EQ(gSettings.*c.field, c.expected) << c.key << "=" << c.value;
   }
+  WriteWholeFile(SettingsPath(), "[Network]\r\nFile Access=shared\r\n");
+  ReadSettings();
+  EXPECT_EQ(gSettings.fileAccess, 0);
+}
+
+// A settings file edited with a UTF-8 editor is read as the program's
+// Windows-1252 texts and written back in UTF-8; one in Windows-1252 stays
+// so.
+TEST_F(SettingsTest, SettingsFilesKeepTheirEncoding) {
+  const struct {
+    const char* name;
+    std::string query;     // "STR1" as the file holds it
+    std::string recent;    // "File Name 1" as the file holds it
+  } cases[] = {
+      {"UTF-8", "F\xC3\xBCR \xE2\x82\xAC", "/home/j\xC3\xBCrgen/Stra\xC3\x9F" "e.qel"},
+      {"Windows-1252", "F\xFCR \x80", "/home/j\xFCrgen/Stra\xDF" "e.qel"},
+  };
+  for (const auto& c : cases) {
+    WriteWholeFile(SettingsPath(), "[Noctil]\r\nSTR1=" + c.query + "\r\nFile Name 1=" + c.recent +
+                                       "\r\nFont Size=12\r\n");
+    ReadSettings();
+    EXPECT_STREQ(SearchHistory[0].data(), "F\xFCR \x80") << c.name;
+    EXPECT_STREQ(RecentFileList[0].data(), "/home/j\xFCrgen/Stra\xDF" "e.qel") << c.name;
+    EXPECT_EQ(gSettings.fontSize, 12) << c.name;
+    WriteSettings();
+    const std::string written = ReadWholeFile(SettingsPath());
+    EXPECT_NE(written.find("STR1=" + c.query + "\r\n"), std::string::npos) << c.name;
+    EXPECT_NE(written.find("File Name 1=" + c.recent + "\r\n"), std::string::npos) << c.name;
+  }
+  // A new settings file is UTF-8.
+  std::filesystem::remove(SettingsPath());
+  WriteSettings();
+  EXPECT_NE(ReadWholeFile(SettingsPath()).find("STR1=F\xC3\xBCR \xE2\x82\xAC\r\n"), std::string::npos);
+}
+
+// A directory or a FIFO named ZADEVOZ.INI is never opened for reading:
+// the program names it in a box and goes on with the defaults.
+TEST_F(SettingsTest, ASettingsFileThatIsNotAFileIsNamedAndTheDefaultsApply) {
+  const std::function<void()> makers[] = {
+      [&] { std::filesystem::create_directory(SettingsPath()); },
+      [&] { ASSERT_EQ(mkfifo(SettingsPath().c_str(), 0600), 0); },
+  };
+  for (const auto& make : makers) {
+    std::filesystem::remove(SettingsPath());
+    make();
+    support::ScriptedMessageBoxes boxes;
+    gSettings = ProgramSettings{};
+    gSettings.fontSize = 77;
+    ReadSettings();
+    EXPECT_EQ(gSettings.fontSize, 10);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, std::string("Kann nicht ge\xF6" "ffnet werden: ") + SettingsFile);
+    EXPECT_EQ(boxes.Last().caption, "Noctil");
+    EXPECT_EQ(boxes.Last().icon(), MB_ICONEXCLAMATION);
+    WriteSettings();
+    EXPECT_TRUE(std::filesystem::is_directory(SettingsPath()) ||
+                std::filesystem::is_fifo(SettingsPath()));
+  }
+  // A plain settings file gives no box.
+  std::filesystem::remove(SettingsPath());
+  WriteWholeFile(SettingsPath(), "");
+  support::ScriptedMessageBoxes boxes;
+  ReadSettings();
+  EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(SettingsTest, FuzzyLevelIsTheFirstDigitAndZeroCountsAsOne) {

@@ -244,8 +244,8 @@ TEST_F(WinMainTest, AWholeRunStartsLoopsClosesAndShutsDown) {
 
   std::string log = shelltest::ReadWholeFile(dir_.PathOf("Noctil.log"));
   EXPECT_EQ(log,
-            "03/05/24 | 14:07:09 | Noctil f\xFCr Windows gestartet\r\n"
-            "03/05/24 | 14:07:09 | Noctil f\xFCr Windows beendet\r\n");
+            "03/05/24 | 14:07:09 | Noctil f\xC3\xBCr Windows gestartet\r\n"
+            "03/05/24 | 14:07:09 | Noctil f\xC3\xBCr Windows beendet\r\n");
   std::string settings = shelltest::ReadWholeFile(dir_.PathOf("ZADEVOZ.INI"));
   EXPECT_NE(settings.find("New Dir="), std::string::npos);
   EXPECT_NE(settings.find("Main Window Maximized=0"), std::string::npos);
