@@ -23,7 +23,9 @@ struct DateRecord {
 
 // The file's date settings (header bytes 35 to 37): the separator (0 =
 // none), the order (1 day-month-year, 2 month-day-year, 3 year-month-day)
-// and the date code letter. The document opener sets them.
+// and the date code letter. ApplyFileDateSettings (docfile.h) copies them
+// from the header buffer whenever a header is read or built; the values
+// here stand until the first file is opened.
 struct DateSettings {
   BYTE separator = '-';
   BYTE order = 2;

@@ -18,6 +18,7 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "store/charutil.h"
+#include "store/dates.h"
 #include "store/open_file.h"
 #include "store/record_cache.h"
 #include "store/window_tables.h"
@@ -122,14 +123,9 @@ void NormaliseDateSettings(BYTE* h) {
 void NormaliseDosHeader(BYTE* h) {
   SetHeaderByte(header_field::kVersion, static_cast<BYTE>(kDosVersion & 0xFF));
   SetHeaderByte(header_field::kVersion + 1, static_cast<BYTE>(kDosVersion >> 8));
-  h[27] = 0;
-  std::memset(h + 65, 0, 165 - 65);
-  std::memset(h + header_field::kFaceName, 0, 32);
+  ClearDosHeaderBytes(std::span<BYTE>(h, kDocHeaderSize));
   lstrcpyn(reinterpret_cast<char*>(h + header_field::kFaceName), gSettings.fontIndexFace, 32);
   h[header_field::kPointSize] = 9;
-  h[201] = 0;
-  h[202] = 0;
-  h[163] = 0;
   if (h[37] == 'R') {
     h[37] = 'N';
     h[36] = 2;
@@ -190,6 +186,12 @@ void SetHeaderDword(std::size_t offset, DWORD value) {
     HeaderBuffer()[offset + i] = static_cast<BYTE>(value >> (8 * i));
 }
 
+void ApplyFileDateSettings() {
+  gDateSettings.separator = HeaderByte(header_field::kDateSeparator);
+  gDateSettings.order = HeaderByte(header_field::kDateOrder);
+  gDateSettings.code = HeaderByte(header_field::kDateCode);
+}
+
 SHORT DocVersion() {
   return static_cast<SHORT>(HeaderByte(header_field::kVersion) |
                             (HeaderByte(header_field::kVersion + 1) << 8));
@@ -228,6 +230,8 @@ HFILE ReadAndCheckDocHeader(int mode) {
     DocFileHandle = handle;
     NetworkLocking = NetworkMode && (ActiveAccessMode == 1 || ActiveAccessMode == 5);
     DocumentStartPos = 0;
+    LONG length = _llseek(handle, 0, FILE_END);
+    DocFileLength = length > 0 ? static_cast<DWORD>(length) : 0;
     int got = ReadDocHeader();
     // The DOS signature is compared before the signature check upper-cases
     // byte 3, which would otherwise turn "Noctil" into "NocTil".
@@ -305,11 +309,12 @@ int ReadDocHeader() {
     NormaliseDateSettings(h);
     h[header_field::kSecondSpecial] = SecondSpecialChar(h[header_field::kFieldChar]);
     if (HeaderDword(header_field::kDocStartCount) == 0) h[header_field::kIndexFlags] &= ~1u;
-  } else if (h[3] == 't') {
+  } else if (h[3] == kDosHeaderMark) {
     NormaliseDosHeader(h);
   }
   if (h[header_field::kFieldChar] == 0) h[header_field::kFieldChar] = '[';
   FuzzyToggle = h[header_field::kFuzzyDefault] ? 1 : 0;
+  ApplyFileDateSettings();
   if (h[header_field::kScrambled]) {
     UnscrambleFileBytes(std::span<BYTE>(h + kChainHeadPos, kChainHeadSize), kChainHeadPos);
   }
@@ -456,6 +461,7 @@ HFILE CreateAndOpenFile(LPCSTR path) {
   if (created == HFILE_ERROR) return HFILE_ERROR;
   _lclose(created);
   HFILE handle = _lopen(path, OF_READ | OF_SHARE_DENY_NONE);
+  DocFileLength = 0;
   NetworkEditFlag = 0;
   NetworkLocking = 0;
   return handle;
@@ -542,6 +548,7 @@ BOOL CreateNewDocFile(int mode) {
   h[kChainHeadPos + 8] = kOneRecordDocument;
   LoadFileDefaults();
   h[header_field::kSecondSpecial] = SecondSpecialChar(h[header_field::kFieldChar]);
+  ApplyFileDateSettings();
   ResetFileCaches(0);
   return 1;
 }

@@ -37,6 +37,10 @@ void SetHeaderByte(std::size_t offset, BYTE value);
 DWORD HeaderDword(std::size_t offset);
 void SetHeaderDword(std::size_t offset, DWORD value);
 SHORT DocVersion();
+// Gives the date functions (dates.h) the date separator, order and code of
+// the header buffer. Every read or build of a header calls it; so must
+// whatever makes another window's header buffer current.
+void ApplyFileDateSettings();
 
 // Header offsets the file engine reads.
 namespace header_field {
@@ -50,6 +54,7 @@ constexpr std::size_t kAddMode = 161, kPointSize = 164;
 constexpr std::size_t kDocStartCount = 173, kFuzzyDefault = 204, kIndexFlags = 212;
 constexpr std::size_t kCurrentRecordPos = 213, kDocCount = 229, kLastRecord = 237;
 constexpr std::size_t kNextRecordPos = 241;
+constexpr std::size_t kDateSeparator = 35, kDateOrder = 36, kDateCode = 37;
 }  // namespace header_field
 
 // Access modes (the command line's "RS", "R", "RE", "E", "S" map onto

@@ -264,6 +264,15 @@ SignatureInfo CheckSignatureBytes(std::span<const BYTE> header) {
   return info;
 }
 
+void ClearDosHeaderBytes(std::span<BYTE> header) {
+  auto clear = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i <= to && i < header.size(); ++i) header[i] = 0;
+  };
+  clear(27, 27);
+  clear(65, 164);
+  clear(201, 202);
+}
+
 BYTE EffectiveFieldChar(BYTE fieldChar) {
   return fieldChar == 0 ? BYTE{'['} : fieldChar;
 }

@@ -322,6 +322,13 @@ struct SignatureInfo {
 // compared exactly, terminating 0 included.
 SignatureInfo CheckSignatureBytes(std::span<const BYTE> header);
 
+// A DOS header (byte 3 "t") carries fields that mean nothing to this
+// reader: byte 27, the block from 65 to 164 (report and template chains,
+// counts, font table, page texts, face name, ...) and bytes 163, 201 and
+// 202 are read as 0. Every reader of a header clears them the same way.
+constexpr BYTE kDosHeaderMark = 't';
+void ClearDosHeaderBytes(std::span<BYTE> header);
+
 // Below version 100 records use the old format and OEM text.
 inline bool UsesOldRecordFormat(SHORT version) {
   return version < kOldRecordFormatBelow;

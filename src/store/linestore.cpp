@@ -19,6 +19,7 @@
 
 #include "report/pagination.h"
 #include "report/report_output.h"
+#include "shell/frame.h"
 #include "store/window_objects.h"
 #include "user.h"
 
@@ -339,7 +340,7 @@ BOOL CreateLineTable() {
   if (gLineTableBlock) return TRUE;
   char text[128] = {};
   LoadString(platform::ProgramInstance(), kStrNoMemory, text, sizeof text);
-  MessageBox(HWND(), text, "Noctil", MB_OK | MB_ICONSTOP);
+  MessageBox(FrameWindow, text, "Noctil", MB_OK | MB_ICONSTOP);
   return FALSE;
 }
 
@@ -361,6 +362,7 @@ BOOL AppendLine() {
   TableLock t;
   if (!t || t->line[LastLine]) return FALSE;
   t->line[LastLine] = NewLineRecord(ReportCaseForAppend());
+  t->usedEnd = std::max<DWORD>(t->usedEnd, static_cast<DWORD>(LastLine) + 1);
   return TRUE;
 }
 
@@ -370,12 +372,16 @@ BOOL InsertLine(int index) {
   if (!t) return FALSE;
   // The shift ends at the first free entry; a table without one before
   // the last entry is full, and the last entry stays null.
+  // Entries from usedEnd on are null, so the search stops there at the
+  // latest.
   int freeAt = index;
-  while (freeAt <= kLastLineIndex && t->line[freeAt]) ++freeAt;
+  const int usedEnd = static_cast<int>(std::min<DWORD>(t->usedEnd, kLastLineIndex + 1));
+  while (freeAt < usedEnd && t->line[freeAt]) ++freeAt;
   if (freeAt > kLastLineIndex) return FALSE;
   SwapHandle h = NewLineRecord(gNewLineDefaults.reportWindow);
   for (int i = freeAt; i > index; --i) t->line[i] = t->line[i - 1];
   t->line[index] = h;
+  t->usedEnd = std::max<DWORD>(t->usedEnd, static_cast<DWORD>(freeAt) + 1);
   return TRUE;
 }
 
@@ -384,8 +390,13 @@ BOOL DeleteLine(int index) {
   TableLock t;
   if (!t || !t->line[index]) return FALSE;
   FreeLine(t->line[index], true);
-  for (int i = index; i < kLineTableEntries - 1; ++i) t->line[i] = t->line[i + 1];
-  t->line[kLineTableEntries - 1] = 0;
+  // Only the used part moves; the entry that held the last used line
+  // becomes null.
+  const int usedEnd = static_cast<int>(
+      std::clamp<DWORD>(t->usedEnd, static_cast<DWORD>(index) + 1, kLineTableEntries - 1));
+  for (int i = index; i < usedEnd - 1; ++i) t->line[i] = t->line[i + 1];
+  t->line[usedEnd - 1] = 0;
+  t->usedEnd = static_cast<DWORD>(usedEnd - 1);
   return TRUE;
 }
 
@@ -414,11 +425,15 @@ void FreeAllLines() {
   {
     TableLock t;
     if (t) {
-      for (SwapHandle& h : t->line)
+      const DWORD usedEnd = std::min<DWORD>(t->usedEnd, kLineTableEntries);
+      for (DWORD i = 0; i < usedEnd; ++i) {
+        SwapHandle& h = t->line[i];
         if (h) {
           FreeLine(h, false);
           h = 0;
         }
+      }
+      t->usedEnd = 0;
       sFix();
     }
   }

@@ -141,10 +141,15 @@ struct [[gnu::packed]] LineRecord {
 };
 static_assert(sizeof(LineRecord) == 59);
 
+// The 16,000 entries and, behind them, one past the highest entry that may
+// hold a line: every entry from there on is null. It lives in the table's
+// block so that it follows the block from window to window, and it lets
+// freeing, inserting and deleting touch only the used part of the table.
 struct LineTable {
   std::array<SwapHandle, kLineTableEntries> line;
+  DWORD usedEnd;
 };
-static_assert(sizeof(LineTable) == kLineTableEntries * 4);
+static_assert(sizeof(LineTable) == kLineTableEntries * 4 + 4);
 
 struct SectionLineTable {
   std::array<SwapHandle, kSectionTableEntries> line;

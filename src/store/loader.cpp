@@ -39,7 +39,7 @@ int LoadDocument() {
   EngineHitTableCount = 0;
   LastLine = 0;
   const DWORD start = CurrentRecordPos();
-  const DWORD limit = MaxChainSteps(NextRecordPos());
+  const DWORD limit = ChainWalkLimit();
   bool any = false;
   DWORD pos = start;
   for (DWORD step = 0; step <= limit; ++step) {
@@ -57,7 +57,7 @@ int LoadDocument() {
     }
     if (CurrentRecordFlags() & kRecordLast) break;
     DWORD next = CurrentRecordNext();
-    if (next == 0 || next <= kChainHeadPos || next == pos || next >= NextRecordPos()) break;
+    if (next == 0 || next <= kChainHeadPos || next == pos || next >= ChainEndOfData()) break;
     pos = next;
     SetCurrentRecordPos(pos);
     FetchRecord();

@@ -32,19 +32,15 @@ enum class Link { Follow, End, Damaged };
 // record itself or a place at or past the end of data is damage.
 Link CheckNext(DWORD from, DWORD to) {
   if (to == 0) return Link::End;
-  if (to <= kChainHeadPos || to == from || to >= NextRecordPos()) return Link::Damaged;
+  if (to <= kChainHeadPos || to == from || to >= ChainEndOfData()) return Link::Damaged;
   return Link::Follow;
 }
 
 // A previous link: 0 and the chain head end the walk.
 Link CheckPrevious(DWORD from, DWORD to) {
   if (to == 0 || to == kChainHeadPos) return Link::End;
-  if (to < kChainHeadPos || to == from || to >= NextRecordPos()) return Link::Damaged;
+  if (to < kChainHeadPos || to == from || to >= ChainEndOfData()) return Link::Damaged;
   return Link::Follow;
-}
-
-DWORD WalkLimit() {
-  return MaxChainSteps(NextRecordPos());
 }
 
 // A damaged chain: the file's damaged-file error. It returns only when the
@@ -141,11 +137,11 @@ BOOL GoToFirstDocument() {
   DocumentStartOrdinal = 0;
   DWORD from = kChainHeadPos;
   DWORD next = HeaderDword(kChainHeadPos);
-  const DWORD limit = WalkLimit();
+  const DWORD limit = ChainWalkLimit();
   for (DWORD step = 0;; ++step) {
-    Link link = next == 0                                            ? Link::End
-                : (next <= kChainHeadPos || next >= NextRecordPos()) ? Link::Damaged
-                                                                     : Link::Follow;
+    Link link = next == 0                                             ? Link::End
+                : (next <= kChainHeadPos || next >= ChainEndOfData()) ? Link::Damaged
+                                                                      : Link::Follow;
     if (from != kChainHeadPos) link = CheckNext(from, next);
     if (link == Link::End) return 0;
     if (link == Link::Damaged || step > limit) {
@@ -154,8 +150,13 @@ BOOL GoToFirstDocument() {
     }
     SetCurrentRecordPos(next);
     FetchRecord();
-    if (CurrentRecordFlags() & kRecordFirst) ++DocumentStartOrdinal;
-    if (!(CurrentRecordFlags() & kRecordDeleted)) break;
+    // A continuation record belongs to the document before it, whatever
+    // its own deleted bit says: only a document start can end the walk.
+    BYTE flags = CurrentRecordFlags();
+    if (flags & kRecordFirst) {
+      ++DocumentStartOrdinal;
+      if (!(flags & kRecordDeleted)) break;
+    }
     from = next;
     next = CurrentRecordNext();
   }
@@ -166,11 +167,11 @@ BOOL GoToFirstDocument() {
 BOOL GoToLastDocument() {
   DocumentStartOrdinal = HeaderDword(header_field::kDocStartCount);
   DWORD pos = HeaderDword(header_field::kLastRecord);
-  if (pos != kChainHeadPos && (pos < kChainHeadPos || pos >= NextRecordPos())) {
+  if (pos != kChainHeadPos && (pos < kChainHeadPos || pos >= ChainEndOfData())) {
     ChainDamaged();
     return 0;
   }
-  const DWORD limit = WalkLimit();
+  const DWORD limit = ChainWalkLimit();
   for (DWORD step = 0;; ++step) {
     if (step > limit) {
       ChainDamaged();
@@ -200,10 +201,14 @@ BOOL GoToNextDocument() {
   FetchRecordDirect();
   DWORD number = DocumentStartOrdinal;
   DWORD from = CurrentRecordPos();
+  // A link back to the first record of the document on screen would show
+  // it again as the next one, for ever: that is a damaged chain.
+  const DWORD shown = DocumentStartPos ? DocumentStartPos : from;
   DWORD next = CurrentRecordNext();
-  const DWORD limit = WalkLimit();
+  const DWORD limit = ChainWalkLimit();
   for (DWORD step = 0;; ++step) {
     Link link = CheckNext(from, next);
+    if (link == Link::Follow && next == shown) link = Link::Damaged;
     if (link == Link::End) return 0;
     if (link == Link::Damaged || step > limit) {
       ChainDamaged();
@@ -224,7 +229,7 @@ BOOL GoToNextDocument() {
 BOOL GoToPreviousDocument() {
   FetchRecordDirect();
   DWORD number = DocumentStartOrdinal;
-  const DWORD limit = WalkLimit();
+  const DWORD limit = ChainWalkLimit();
   DWORD at = CurrentRecordPos();
   if (!ExpansionFlag) {
     // Back to the current document's first record, then one step before it.
@@ -302,7 +307,7 @@ BYTE* GoToRecord(DWORD pos) {
   }
   // A position from a bookmark or a link that names no record is ignored:
   // the chain head stands in for it.
-  if (pos < kChainHeadPos || pos >= NextRecordPos()) pos = kChainHeadPos;
+  if (pos < kChainHeadPos || pos >= ChainEndOfData()) pos = kChainHeadPos;
   SetCurrentRecordPos(pos);
   BYTE* record = FetchRecord();
   std::size_t size = std::min<std::size_t>(kRecordHeadSize + CurrentDataLength, gRecordCopy.size());
@@ -325,7 +330,7 @@ void GoToDocumentStart() {
     FetchRecord();
     return;
   }
-  const DWORD limit = WalkLimit();
+  const DWORD limit = ChainWalkLimit();
   DWORD pos = CurrentRecordPos();
   for (DWORD step = 0; pos != kChainHeadPos && !(CurrentRecordFlags() & kRecordFirst); ++step) {
     DWORD previous = CurrentRecordPrevious();
@@ -343,12 +348,12 @@ void GoToDocumentStart() {
 
 void GoToCurrentRecordChecked() {
   DWORD pos = CurrentRecordPos();
-  if (pos < kChainHeadPos || pos > NextRecordPos()) SetCurrentRecordPos(kChainHeadPos);
+  if (pos < kChainHeadPos || pos > ChainEndOfData()) SetCurrentRecordPos(kChainHeadPos);
   FetchRecordDirect();
   if (CurrentRecordPos() == kChainHeadPos) {
     DWORD first = HeaderDword(kChainHeadPos);
     if (first != 0) {
-      if (first <= kChainHeadPos || first >= NextRecordPos()) {
+      if (first <= kChainHeadPos || first >= ChainEndOfData()) {
         ChainDamaged();
         return;
       }
@@ -360,7 +365,7 @@ void GoToCurrentRecordChecked() {
 }
 
 void SkipEmptyRecords() {
-  const DWORD limit = WalkLimit();
+  const DWORD limit = ChainWalkLimit();
   for (DWORD step = 0; CurrentRecordNext() != 0 && CurrentRecordPrevious() == 0; ++step) {
     DWORD from = CurrentRecordPos();
     Link link = CheckNext(from, CurrentRecordNext());
@@ -386,7 +391,7 @@ void ResetDocumentView() {
     } else if ((add & 2) || DocCount() == 1 || pos == 0) {
       pos = last;
     }
-    if (pos != kChainHeadPos && (pos < kChainHeadPos || pos >= NextRecordPos())) {
+    if (pos != kChainHeadPos && (pos < kChainHeadPos || pos >= ChainEndOfData())) {
       pos = kChainHeadPos;
     }
     SetCurrentRecordPos(pos);

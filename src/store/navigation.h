@@ -4,8 +4,10 @@
 // start, skipping empty records, and the view of a file without documents.
 //
 // Every walk over the document chain is bounded: it stops at a link to 0,
-// and a link into the header area, to itself, past the end of data, or a
-// walk longer than the records that fit into the file is a damaged file.
+// and a link into the header area, to itself, past the end of data (the
+// header's or the file's, whichever is smaller), a next step back to the
+// document on screen, or a walk longer than the records that fit into the
+// file is a damaged file.
 #pragma once
 
 #include "windows.h"

@@ -4,3 +4,4 @@
 HFILE DocFileHandle = 0;
 char DocFilePath[kDocFilePathSize];
 BOOL RecordCacheValid = 0;
+DWORD DocFileLength = 0;

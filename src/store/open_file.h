@@ -14,3 +14,7 @@ extern HFILE DocFileHandle;
 extern char DocFilePath[kDocFilePathSize];
 // 1 while the record cache holds records of the open file.
 extern BOOL RecordCacheValid;
+// The length of the open document file, taken when it was opened. With the
+// header's end of data it bounds every walk over the file's chains, so that
+// a damaged header cannot make a small file look large.
+extern DWORD DocFileLength;

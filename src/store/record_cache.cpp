@@ -172,6 +172,14 @@ DWORD NextRecordPos() {
   return HeaderDword(header_field::kNextRecordPos);
 }
 
+DWORD ChainEndOfData() {
+  return std::min(NextRecordPos(), DocFileLength);
+}
+
+DWORD ChainWalkLimit() {
+  return MaxChainSteps(ChainEndOfData());
+}
+
 DWORD CurrentRecordNext() {
   return LoadDword(CurrentRecord);
 }
@@ -493,7 +501,7 @@ void UnlockDocHeader() {
 void CheckDocumentBusy() {
   if (DocFileHandle <= 0) return;
   DWORD start = DocumentStartPos;
-  DWORD steps = MaxChainSteps(NextRecordPos());
+  DWORD steps = ChainWalkLimit();
   for (DWORD step = 0; step <= steps && start > kChainHeadPos; ++step) {
     SeekDocFile(start);
     if (_locking(DocFileHandle, LK_LOCK, kBusyProbeLockLength) != 0) {
@@ -507,7 +515,7 @@ void CheckDocumentBusy() {
     if (got < static_cast<int>(sizeof head)) return;
     if (head[kRecordHeadSize] == 1) {
       DWORD next = LoadDword(head);
-      if (next == 0 || next <= kChainHeadPos || next == start || next >= NextRecordPos()) return;
+      if (next == 0 || next <= kChainHeadPos || next == start || next >= ChainEndOfData()) return;
       start = next;
       DocumentStartPos = next;
       continue;

@@ -79,6 +79,12 @@ DWORD CurrentRecordPos();
 void SetCurrentRecordPos(DWORD pos);
 // Header fields the readers check links against.
 DWORD NextRecordPos();
+// The end of what a link may name: the smaller of the header's end of data
+// and the length of the file taken at open.
+DWORD ChainEndOfData();
+// The most steps a walk over a chain of the open file may take: the
+// records that fit before ChainEndOfData. Every chain walk stops there.
+DWORD ChainWalkLimit();
 
 // The current record's head, text and flags.
 DWORD CurrentRecordNext();

@@ -53,6 +53,19 @@ TEST(DamagedFiles, ValidFileWalksClean) {
   EXPECT_EQ(r.entries, 1u);
 }
 
+// A DOS header's fields from 65 to 164 are cleared by the program's header
+// read, so the walk follows no stale report or template chain there.
+TEST(DamagedFiles, DosHeaderIsReadAsTheProgramReadsIt) {
+  for (const char* stale : {"patch 65 F0 FF FF 7F\n", "patch 69 10 00 00 00\n"}) {
+    SCOPED_TRACE(stale);
+    qel::WalkResult r = qel::WalkDocFile(
+        qel::BuildFromDescription(std::string("file dos\ndocument\ntext \"Alpha\"\n") + stale));
+    EXPECT_FALSE(r.damage) << FormatCheckText(r.damage.check);
+    EXPECT_FALSE(r.notDocFile);
+    EXPECT_EQ(r.records, 1u);
+  }
+}
+
 TEST(DamagedFiles, Corpus) {
   const Damage cases[] = {
       {"file shorter than the header",

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "docfile_test_support.h"
+#include "store/dates.h"
 #include "store/window_tables.h"
 
 namespace {
@@ -351,3 +352,54 @@ TEST_F(ResultsHeaderTest, QueryOptionsComeBackFromTheSavedHeader) {
 }
 
 }  // namespace
+
+// The date functions work with the date settings of the file last opened
+// (or built): its separator, order and date code, normalised as the header
+// read does.
+class FileDateSettingsTest : public DocFileFixture {
+ protected:
+  std::string ShortDateOf(const char* key) {
+    std::memcpy(DateKeyBuffer, key, sizeof(DateKey));
+    FormatDate('N');
+    return DateText;
+  }
+};
+
+TEST_F(FileDateSettingsTest, OpeningAFileGivesTheDateFunctionsItsSettings) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    const char* shortDate;  // style "N" of 5 March 2024
+    BYTE code;
+  };
+  const Case cases[] = {
+      {"point, day first", "set dateSeparator '.'\nset dateOrder 1\nset dateCode 'N'\n", "05.03.24",
+       'N'},
+      {"slash, month first", "set dateSeparator '/'\nset dateOrder 2\nset dateCode 'E'\n",
+       "03/05/24", 'E'},
+      {"no separator, year first", "set dateSeparator 0\nset dateOrder 3\nset dateCode 'N'\n",
+       "240305", 'N'},
+      {"code B normalised", "set dateSeparator 0\nset dateOrder 0\nset dateCode 'B'\n", "05/03/24",
+       'N'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDates();
+    ASSERT_GT(Open(std::string(c.settings) + kOneDocument), 0);
+    EXPECT_EQ(ShortDateOf("20240305"), c.shortDate);
+    EXPECT_EQ(gDateSettings.code, c.code);
+    _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
+}
+
+TEST_F(FileDateSettingsTest, AResultsHeaderGivesItsFileDefaults) {
+  ASSERT_GT(Open("set dateSeparator '.'\nset dateOrder 1\n" + std::string(kOneDocument)), 0);
+  _lclose(DocFileHandle);
+  DocFileHandle = 0;
+  WritePrivateProfileString("File Defaults", "Order of date", "ymd", SettingsFile);
+  WritePrivateProfileString("File Defaults", "Date separator", "/", SettingsFile);
+  lstrcpyn(DocFilePath, Path("result.tmp").c_str(), kDocFilePathSize);
+  ASSERT_EQ(CreateDocFile(), 1);
+  EXPECT_EQ(ShortDateOf("20240305"), "24/03/05");
+}

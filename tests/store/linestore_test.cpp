@@ -8,8 +8,10 @@
 #include <string>
 
 #include "report/report_output.h"
+#include "shell/frame.h"
 #include "store/linestore.h"
 #include "store/swap_test_support.h"
+#include "support/headless_session.h"
 
 namespace {
 
@@ -358,12 +360,18 @@ TEST_F(LineStoreTest, FreeAllLinesGivesBackEverySwapBlock) {
 }
 
 TEST_F(LineStoreTest, TheTableCannotBeMadeWithoutMemory) {
+  support::HeadlessSession session;
+  FrameWindow = CreateWindow("STATIC", "Noctil", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, HWND(),
+                             HMENU(), platform::ProgramInstance(), nullptr);
+  ASSERT_TRUE(FrameWindow);
   FreeLineTable();
   platform::testing::ClearMessageBoxRecords();
   platform::testing::FailAllocationAt(1);
   EXPECT_FALSE(CreateLineTable());
   const auto& boxes = platform::testing::MessageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, FrameWindow);
+  FrameWindow = HWND();
   EXPECT_EQ(boxes[0].text, "Kein Speicher mehr vorhanden !");
   EXPECT_EQ(boxes[0].caption, "Noctil");
   EXPECT_EQ(boxes[0].icon(), MB_ICONSTOP);

@@ -161,41 +161,116 @@ TEST_F(NavigationTest, DamagedChainsEndInTheDamagedFileError) {
       {"previous link into the header", 1, 4, 12, &CmdPreviousDocument},
       {"previous two-record cycle", 0, 4, -2, &CmdPreviousDocument},
   };
+  // The same cycles under a header whose end of data claims nearly 4 GB:
+  // the walks are bounded by the real length of the file all the same.
+  for (bool claimsHugeEnd : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(claimsHugeEnd ? "end of data 0xFFFFFFF0" : "end of data as built");
+      qel::QelFile file = qel::ParseDescription(
+          "document deleted\ntext \"a\"\ndocument deleted\ntext \"b\"\ndocument deleted\ntext "
+          "\"c\"\n"
+          "document\ntext \"d\"\n");
+      qel::Layout probe;
+      qel::BuildQel(file, probe);
+      // -1: the first record; -2: the second.
+      DWORD value = c.value == -1   ? probe.documentRecords[0][0]
+                    : c.value == -2 ? probe.documentRecords[1][0]
+                                    : static_cast<DWORD>(c.value);
+      qel::Patch patch;
+      patch.offset = probe.documentRecords[static_cast<std::size_t>(c.doc)][0] +
+                     static_cast<std::size_t>(c.field);
+      for (int i = 0; i < 4; ++i) patch.bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+      file.patches.push_back(patch);
+      if (claimsHugeEnd)
+        file.patches.push_back({header_field::kNextRecordPos, {0xF0, 0xFF, 0xFF, 0xFF}});
+      qel::Layout layout;
+      Write(file, layout);
+      ASSERT_GT(OpenDocFile(), 0);
+      FileErrorLogged = 0;
+      boxes_.Clear();
+      bool threw = ThrowsToRecovery([&] {
+        CmdFirstDocument();
+        c.command();
+        CmdLastDocument();
+        c.command();
+      });
+      EXPECT_TRUE(threw);
+      if (threw) {
+        ASSERT_GE(boxes_.Count(), 1u);
+        EXPECT_TRUE(Contains(boxes_.Last().text, docfile_test::kDamagedText)) << boxes_.Last().text;
+      }
+      if (DocFileHandle > 0) _lclose(DocFileHandle);
+      DocFileHandle = 0;
+    }
+}
+
+// A continuation record belongs to its document whatever its own deleted
+// bit says, so the walk to the first document never stops on a fragment of
+// a deleted one.
+TEST_F(NavigationTest, FirstDocumentSkipsContinuationsOfDeletedDocuments) {
+  for (const char* continuation : {"record flags=8\n", "record flags=0\nrecord flags=8\n"}) {
+    SCOPED_TRACE(continuation);
+    ASSERT_GT(Open(std::string("document deleted\nrecord flags=3\ntext \"weg\"\n") + continuation +
+                   "text \"Rest\"\ndocument\ntext \"zwei\"\n"),
+              0);
+    CmdFirstDocument();
+    EXPECT_EQ(FirstLine(), "zwei");
+    EXPECT_EQ(DocumentStartOrdinal, 2u);
+    EXPECT_EQ(CurrentDocNumber, 1u);
+    _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
+}
+
+// A next link bent back to the first record of the document on screen
+// would show it again as the next one, for ever: it is a damaged file.
+TEST_F(NavigationTest, NextLinkBackToTheShownDocumentIsDamage) {
+  struct Case {
+    const char* name;
+    const char* description;
+    int record;  // of the first document, whose next link goes back to it
+  };
+  const Case cases[] = {
+      {"from its own last record",
+       "document\nrecord\ntext \"a\"\nrecord\ntext \"b\"\ndocument\ntext \"c\"\n", 1},
+      {"over a deleted document",
+       "document\ntext \"a\"\ndocument deleted\ntext \"weg\"\ndocument\ntext \"c\"\n", -1},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    qel::QelFile file = qel::ParseDescription(
-        "document deleted\ntext \"a\"\ndocument deleted\ntext \"b\"\ndocument deleted\ntext \"c\"\n"
-        "document\ntext \"d\"\n");
+    qel::QelFile file = qel::ParseDescription(c.description);
     qel::Layout probe;
     qel::BuildQel(file, probe);
-    // -1: the first record; -2: the second.
-    DWORD value = c.value == -1   ? probe.documentRecords[0][0]
-                  : c.value == -2 ? probe.documentRecords[1][0]
-                                  : static_cast<DWORD>(c.value);
-    qel::Patch patch;
-    patch.offset = probe.documentRecords[static_cast<std::size_t>(c.doc)][0] +
-                   static_cast<std::size_t>(c.field);
-    for (int i = 0; i < 4; ++i) patch.bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
-    file.patches.push_back(patch);
+    DWORD back = probe.documentRecords[0][0];
+    // -1: the deleted document's record links back.
+    DWORD from = c.record < 0 ? probe.documentRecords[1][0]
+                              : probe.documentRecords[0][static_cast<std::size_t>(c.record)];
+    file.patches.push_back(
+        {from, {BYTE(back), BYTE(back >> 8), BYTE(back >> 16), BYTE(back >> 24)}});
     qel::Layout layout;
     Write(file, layout);
     ASSERT_GT(OpenDocFile(), 0);
+    CmdFirstDocument();
+    ASSERT_EQ(FirstLine(), "a");
     FileErrorLogged = 0;
     boxes_.Clear();
-    bool threw = ThrowsToRecovery([&] {
-      CmdFirstDocument();
-      c.command();
-      CmdLastDocument();
-      c.command();
-    });
-    EXPECT_TRUE(threw);
-    if (threw) {
-      ASSERT_GE(boxes_.Count(), 1u);
-      EXPECT_TRUE(Contains(boxes_.Last().text, docfile_test::kDamagedText)) << boxes_.Last().text;
-    }
+    EXPECT_TRUE(ThrowsToRecovery([] { CmdNextDocument(); }));
+    ASSERT_GE(boxes_.Count(), 1u);
+    EXPECT_TRUE(Contains(boxes_.Last().text, docfile_test::kDamagedText)) << boxes_.Last().text;
     if (DocFileHandle > 0) _lclose(DocFileHandle);
     DocFileHandle = 0;
   }
+}
+
+// The bound of every walk comes from the smaller of the header's end of
+// data and the length of the file taken at open.
+TEST_F(NavigationTest, WalkBoundComesFromTheRealFileLength) {
+  std::string path = Write("document\ntext \"a\"\npatch 241 F0 FF FF FF\n");
+  ASSERT_GT(OpenDocFile(), 0);
+  DWORD length = static_cast<DWORD>(std::filesystem::file_size(path));
+  EXPECT_EQ(ChainEndOfData(), length);
+  EXPECT_EQ(ChainWalkLimit(), MaxChainSteps(length));
 }
 
 }  // namespace
