@@ -12,3 +12,9 @@ void ResetDocHistory() {
 }
 
 void FreeIndexTerms() {}
+
+const BYTE* NextHitInRecord() {
+  return nullptr;
+}
+
+void RefindShowAllMatches() {}

@@ -34,3 +34,12 @@ extern DWORD DocHistoryResets;
 void ResetDocHistory();
 // Frees the index term stack with the hit set of each term.
 void FreeIndexTerms();
+
+// The next search hit in the text of the current record: a pointer into
+// the record's text at which it begins, its length written into the
+// HitList entry at index count; null when there is none or the list holds
+// 200 entries. The loader calls it while it decodes a record.
+const BYTE* NextHitInRecord();
+// Finds again the matches the engine recorded for the current record; the
+// loader calls it at the start of every record.
+void RefindShowAllMatches();
