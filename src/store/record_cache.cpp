@@ -52,6 +52,11 @@ std::size_t gSingleValid = 0;
 bool gCurrentInSingle = true;
 BOOL gWaitCancelled = 0;
 void (*gLockWaitHook)(int) = nullptr;
+// The time between two tries of the lock wait, and how often it tries
+// when there is no box to cancel it: the rule of a waiting lock.
+constexpr UINT kLockWaitIntervalMs = 1000;
+constexpr int kLockWaitTriesWithoutBox = 10;
+UINT gLockWaitIntervalMs = kLockWaitIntervalMs;
 
 bool Scrambled() {
   return HeaderByte(header_field::kScrambled) != 0;
@@ -145,6 +150,20 @@ void PumpWaitMessages(HWND box) {
   }
 }
 
+// Handles waiting messages until the next try of the lock wait is due or
+// the user has cancelled. A timer marks the moment of the next try, so
+// that waiting for a message also ends then.
+void PumpUntilNextTry(HWND box) {
+  const DWORD start = GetTickCount();
+  UINT timer = SetTimer(HWND(), 0, gLockWaitIntervalMs, [](HWND, UINT, UINT, DWORD) {});
+  for (;;) {
+    PumpWaitMessages(box);
+    if (gWaitCancelled || GetTickCount() - start >= gLockWaitIntervalMs) break;
+    WaitMessage();
+  }
+  if (timer) KillTimer(HWND(), timer);
+}
+
 bool DocumentStillEdited() {
   BYTE head[kRecordHeadSize] = {};
   DWORD pos = DocumentStartPos ? DocumentStartPos : CurrentRecordPos();
@@ -157,6 +176,9 @@ bool DocumentStillEdited() {
 namespace store_testing {
 void SetLockWaitHook(void (*hook)(int)) {
   gLockWaitHook = hook;
+}
+void SetLockWaitInterval(UINT ms) {
+  gLockWaitIntervalMs = ms ? ms : kLockWaitIntervalMs;
 }
 }  // namespace store_testing
 
@@ -577,6 +599,10 @@ int WaitForNetworkLock(HFILE file, LockWaitKind kind) {
   LONG at = _llseek(file, 0, FILE_CURRENT);
   int tries = 0;
   bool obtained = false;
+  // Each try takes the lock at once or not at all; the retry rhythm of a
+  // waiting lock (one try a second) is kept here, between tries, where the
+  // box's messages flow, so that Cancel ends the wait at once instead of
+  // after the ten seconds a waiting lock would block.
   while (!gWaitCancelled && !obtained) {
     switch (kind) {
       case LockWaitKind::DocumentEdited:
@@ -588,7 +614,7 @@ int WaitForNetworkLock(HFILE file, LockWaitKind kind) {
         break;
       case LockWaitKind::ReadRelock:
         _llseek(file, at, FILE_BEGIN);
-        obtained = _locking(file, LK_LOCK, 1) == 0;
+        obtained = _locking(file, LK_NBLCK, 1) == 0;
         break;
     }
     ++tries;
@@ -596,10 +622,11 @@ int WaitForNetworkLock(HFILE file, LockWaitKind kind) {
       MessageBeep(0);
       break;
     }
-    // Without a box nothing could cancel the wait: give up as a cancel.
-    if (!box) gWaitCancelled = 1;
-    PumpWaitMessages(box);
+    // Without a box nothing could cancel the wait: after the tries of a
+    // waiting lock it gives up as a cancel.
+    if (!box && tries >= kLockWaitTriesWithoutBox) gWaitCancelled = 1;
     if (gLockWaitHook) gLockWaitHook(tries);
+    if (!gWaitCancelled) PumpUntilNextTry(box);
   }
   if (FrameWindow) EnableWindow(FrameWindow, TRUE);
   if (box) DestroyWindow(box);

@@ -136,8 +136,9 @@ LPSTR MakeWorkFilePath(LPCSTR name);
 void CloseWorkFiles();
 void ReserveFarSortArea(DWORD bytes);
 
-// For tests: the message pump between two tries of the lock wait runs
-// this after each try (empty to remove).
+// For tests: the lock wait runs this after each try (empty to remove),
+// and waits `ms` between two tries instead of a second (0 restores it).
 namespace store_testing {
 void SetLockWaitHook(void (*hook)(int tries));
+void SetLockWaitInterval(UINT ms);
 }

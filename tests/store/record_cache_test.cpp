@@ -181,6 +181,57 @@ TEST_F(LockTest, CancelledReadWaitIsAReadError) {
   EXPECT_EQ(boxes_.Last().text, "Lesen in " + path);
 }
 
+// The wait boxes try once at a time and let messages through between
+// tries, so Cancel ends the wait at once, and a lock that comes free is
+// taken at the next try.
+TEST_F(LockTest, WaitBoxesTryOnceAtATimeAndReactToCancelAtOnce) {
+  struct Case {
+    const char* name;
+    LockWaitKind kind;
+    const char* box;
+  };
+  const Case cases[] = {{"re-lock byte", LockWaitKind::ReadRelock, "NET_READ_DLG"},
+                        {"index range", LockWaitKind::IndexRange, "CSEL"}};
+  static int gTries;
+  static OtherStation* gOther;
+  for (const Case& c : cases) {
+    for (bool cancel : {true, false}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(cancel ? "cancelled" : "freed at the third try");
+      std::string path = Write("set indexTableOffset 64\ndocument\ntext \"x\"\n");
+      ASSERT_GT(OpenDocFile(), 0);
+      OtherStation* other = new OtherStation(path, 0, 64);
+      gOther = cancel ? nullptr : other;
+      gTries = 0;
+      store_testing::SetLockWaitInterval(5);
+      store_testing::SetLockWaitHook([](int tries) {
+        gTries = tries;
+        if (tries == 3 && gOther) {
+          gOther->Release();
+          gOther = nullptr;
+        }
+      });
+      int layerRetries = 0;
+      platform::testing::SetLockRetryHook([&](int) { ++layerRetries; });
+      dialogs_.Clear();
+      if (cancel) dialogs_.OnEvery(c.box).Press(IDCANCEL);
+      HFILE file = _lopen(path.c_str(), OF_READ);
+      _llseek(file, 0, FILE_BEGIN);
+      EXPECT_EQ(WaitForNetworkLock(file, c.kind), cancel ? 1 : 0);
+      EXPECT_EQ(gTries, cancel ? 1 : 3);
+      EXPECT_EQ(layerRetries, 0);
+      EXPECT_TRUE(!FrameWindow || IsWindowEnabled(FrameWindow));
+      platform::testing::SetLockRetryHook({});
+      store_testing::SetLockWaitHook(nullptr);
+      store_testing::SetLockWaitInterval(0);
+      _lclose(file);
+      delete other;
+      _lclose(DocFileHandle);
+      DocFileHandle = 0;
+    }
+  }
+}
+
 TEST_F(LockTest, ReadOfNothingAtTheEndTakesTheRelockByte) {
   std::string path = Write("document\ntext \"x\"\n");
   ASSERT_GT(OpenDocFile(), 0);
