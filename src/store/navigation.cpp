@@ -100,10 +100,10 @@ void ShowNumberedDocument() {
 }
 
 // Makes the first record at `pos` of the document found by a walk current.
-void SettleOnDocument(DWORD pos, DWORD number) {
+void SettleOnDocument(DWORD pos, DWORD number, WalkDirection direction) {
   SetCurrentRecordPos(pos);
   DocumentStartPos = pos;
-  FetchRecord();
+  FetchRecord(direction);
   DocumentStartOrdinal = number;
   RecordMatchCount = 0;
 }
@@ -178,7 +178,7 @@ BOOL GoToLastDocument() {
       return 0;
     }
     SetCurrentRecordPos(pos);
-    FetchRecord();
+    FetchRecord(WalkDirection::Backward);
     if (pos == kChainHeadPos) break;
     BYTE flags = CurrentRecordFlags();
     if (flags & kRecordFirst) {
@@ -222,7 +222,7 @@ BOOL GoToNextDocument() {
     from = next;
     next = RecordProbe.next;
   }
-  SettleOnDocument(next, number);
+  SettleOnDocument(next, number, WalkDirection::Forward);
   return 1;
 }
 
@@ -261,7 +261,7 @@ BOOL GoToPreviousDocument() {
     }
     if (!FollowPrevious(at, RecordProbe.previous)) return 0;
   }
-  SettleOnDocument(at, number);
+  SettleOnDocument(at, number, WalkDirection::Backward);
   return 1;
 }
 
@@ -341,7 +341,7 @@ void GoToDocumentStart() {
     }
     pos = link == Link::End ? kChainHeadPos : previous;
     SetCurrentRecordPos(pos);
-    FetchRecord();
+    FetchRecord(WalkDirection::Backward);
   }
   DocumentStartPos = CurrentRecordPos();
 }

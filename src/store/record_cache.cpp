@@ -120,7 +120,10 @@ void FillSingleBuffer(DWORD pos) {
   CurrentRecord = SingleRecordBuffer.data();
 }
 
+DWORD gCacheFills = 0;
+
 void FillCache(DWORD pos) {
+  ++gCacheFills;
   RecordCache.cachedBytes = 0;
   int got = ReadDocFileAt(pos, CacheBase(), static_cast<int>(RecordCache.capacity));
   if (got <= 0) ReadErrorAbort();
@@ -176,6 +179,9 @@ bool DocumentStillEdited() {
 namespace store_testing {
 void SetLockWaitHook(void (*hook)(int)) {
   gLockWaitHook = hook;
+}
+DWORD CacheFillCount() {
+  return gCacheFills;
 }
 void SetLockWaitInterval(UINT ms) {
   gLockWaitIntervalMs = ms ? ms : kLockWaitIntervalMs;
@@ -452,13 +458,26 @@ BYTE* ParseFromCache(DWORD pos, BYTE* p) {
 
 }  // namespace
 
-BYTE* FetchRecord() {
+BYTE* FetchRecord(WalkDirection direction) {
   const DWORD pos = CurrentRecordPos();
   BYTE* p = RecordCachePointer(pos);
   if (!p) {
     if (RecordCache.capacity == 0) return FetchRecordDirect();
-    FillCache(pos);
-    p = CacheBase();
+    DWORD start = pos;
+    if (direction == WalkDirection::Backward) {
+      // The window ends where the longest record at `pos` could end, so
+      // that the records before it come from the same window.
+      DWORD reach =
+          static_cast<DWORD>(RecordCache.capacity - std::min(RecordCache.capacity, kMaxRecordSize));
+      start = pos - std::min(reach, pos > kChainHeadPos ? pos - kChainHeadPos : 0);
+    }
+    FillCache(start);
+    p = RecordCachePointer(pos);
+    if (!p) {
+      // The file ended before `pos`: the read from the record itself says so.
+      FillCache(pos);
+      p = CacheBase();
+    }
   }
   return ParseFromCache(pos, p);
 }

@@ -99,7 +99,11 @@ int ReadDocFileAt(DWORD pos, BYTE* buffer, int count);
 int ReadDocFileRawAt(DWORD pos, BYTE* buffer, int count);
 
 BYTE* RecordCachePointer(DWORD pos);
-BYTE* FetchRecord();
+// Which way a walk goes, for where a refilled cache window is placed: a
+// forward walk fills it from the record on, a backward walk so that it
+// ends just behind the record, holding the records the walk meets next.
+enum class WalkDirection { Forward, Backward };
+BYTE* FetchRecord(WalkDirection direction = WalkDirection::Forward);
 BYTE* FetchRecordDirect();
 int ParseRecord();
 BOOL ReadRecordHead(DWORD pos);
@@ -141,4 +145,6 @@ void ReserveFarSortArea(DWORD bytes);
 namespace store_testing {
 void SetLockWaitHook(void (*hook)(int tries));
 void SetLockWaitInterval(UINT ms);
-}
+// How often the record cache window has been filled from the file.
+DWORD CacheFillCount();
+}  // namespace store_testing

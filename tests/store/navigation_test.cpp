@@ -273,4 +273,39 @@ TEST_F(NavigationTest, WalkBoundComesFromTheRealFileLength) {
   EXPECT_EQ(ChainWalkLimit(), MaxChainSteps(length));
 }
 
+// Walking back over many deleted documents from a freshly opened file
+// reads each cache window once: a backward walk fills the window so that
+// the records before the one it needs lie in it too.
+TEST_F(NavigationTest, BackwardWalksReadEachCacheWindowOnce) {
+  constexpr int kDeleted = 2000;
+  std::string description = "document\ntext \"vorn\"\n";
+  for (int i = 0; i < kDeleted; ++i) description += "document deleted\ntext \"geloescht\"\n";
+  std::string withLast = description + "document\ntext \"hinten\"\n";
+  struct Case {
+    const char* name;
+    const std::string* file;
+    void (*command)();
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"last over deleted documents at the end", &description, &CmdLastDocument, "vorn"},
+      {"previous over deleted documents", &withLast, &CmdPreviousDocument, "vorn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Write(*c.file);
+    ASSERT_GT(OpenDocFile(), 0);
+    DWORD windows = static_cast<DWORD>(std::filesystem::file_size(path) /
+                                       (RecordCache.capacity - kMaxRecordSize)) +
+                    1;
+    DWORD before = store_testing::CacheFillCount();
+    c.command();
+    EXPECT_EQ(FirstLine(), c.shown);
+    EXPECT_EQ(DocumentStartOrdinal, 1u);
+    EXPECT_LE(store_testing::CacheFillCount() - before, windows + 1);
+    _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
+}
+
 }  // namespace
