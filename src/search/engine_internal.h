@@ -1,0 +1,209 @@
+// The search engine's own state and routines, shared by its files but not
+// by other folders (they use search/search_engine.h).
+//
+// The query language is read straight from QueryText: the scanner steps
+// term by term through the text once per document, and the brace-command
+// interpreter runs the commands it meets on the way. All positions are
+// pointers into the command text; record text is searched through
+// pointers into the current record (its text starts kRecordHeadSize bytes
+// after the record's start).
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "search/doc_history.h"
+#include "search/interpreter.h"
+#include "search/search_engine.h"
+#include "windows.h"
+
+// ---------------------------------------------------------------------------
+// Interpreter state
+//
+// The three command-error flags of search/interpreter.h, by name: the error
+// flag (a command error has been shown: the query gives up), SyntaxError
+// (an error box about the query was shown) and CommandError, the control
+// byte the commands leave for the document loop.
+inline BYTE& ErrorFlag = CommandErrorFlags[0];
+inline BYTE& SyntaxError = CommandErrorFlags[1];
+inline BYTE& CommandError = CommandErrorFlags[2];
+// The start of the current term or command (the interpreter's position).
+inline LPCSTR& ScanPos = CommandTextPos;
+
+// CommandError values.
+enum : BYTE {
+  kCmdNone = 0,
+  kCmdSyntax = 1,
+  kCmdNotQualified = 3,
+  kCmdNextDocument = 4,
+  kCmdPageFull = 5,
+  kCmdSortTaken = 6,
+  kCmdGroupBreak = 7,
+  kCmdStopDocument = 8,
+  kCmdShowMatched = 9,
+};
+
+extern LPCSTR CommandStart;
+extern BYTE DocumentPass;
+extern BYTE QueryPhase;  // 1 collection, 2 allocation, 0 documents
+extern WORD BreakLevel;
+extern BYTE PageResume;
+
+// Query options set by commands.
+extern BYTE FuzzyLevel;
+extern BYTE RunFuzzyLevel;
+extern BYTE AggregateKind;
+extern BYTE AnyOccurrence;
+extern BYTE TimeValues;
+extern BYTE OptionalField;
+extern BYTE NegateNext;
+extern BYTE InFieldMode;  // 1 IN, 2 NOT IN
+extern BYTE CalendarState;
+extern BYTE DetailMode;
+extern BYTE SuppressDocument;
+
+// Report cursor (the output commands move it).
+extern WORD OutputColumn;
+extern WORD OutputRow;
+extern WORD RecordFirstRow;
+extern BYTE RowSet;
+extern BYTE LineHasOutput;
+extern BYTE ColumnMode;
+extern BYTE JustifyNext;
+extern WORD SavedRow;
+extern BYTE LineMargins[2];
+
+// ---------------------------------------------------------------------------
+// Scanner state: the current term and what follows it.
+extern LPCSTR NextTermPos;
+extern LPCSTR EvalStart;
+extern WORD TermLength;
+extern BYTE WildcardMask;
+extern BYTE QuestionMark;
+extern BYTE PhraseTerm;
+extern BYTE FieldKind;
+extern BYTE SuffixMode;
+extern BYTE NumberTerm;
+extern BYTE AndFollows;
+extern BYTE OrFollows;
+extern BYTE LinkFollows;  // 1 {IN}, 2 {VIC}
+extern BYTE OperatorCode;
+extern BYTE CalendarFollows;
+
+// The term before an {IN} or {VIC}, saved when the connector is read.
+struct LinkedTermSave {
+  LPCSTR start = nullptr;
+  WORD length = 0;
+  BYTE wildcardMask = 0;
+  BYTE questionMark = 0;
+  BYTE fuzzyLevel = 0;
+};
+extern LinkedTermSave LinkedTerm;
+
+// The field character (header byte 154, "[" when 0) and the second
+// special character (header byte 155, "=" when 0).
+BYTE FieldChar();
+BYTE SecondSpecialChar();
+// The decimal character of the number format.
+extern char DecimalChar;
+
+// Token routines; none changes global state.
+LPCSTR SkipBlanks(LPCSTR p);
+LPCSTR NextWord(LPCSTR p);
+LPCSTR SkipBlanksUntil(LPCSTR p, LPCSTR end);
+LPCSTR FindBracketEnd(LPCSTR p);
+LPCSTR SkipToNextToken(LPCSTR p);
+BOOL IsRightArrowToken(LPCSTR p);
+BOOL IsLeftArrowToken(LPCSTR p);
+// The same walks over record text.
+const BYTE* SkipMatchedWord();
+const BYTE* FindBracketEndInText(const BYTE* p, const BYTE* end);
+
+BYTE ReadNextTerm();
+BYTE ScanTerm();
+int ReadOperators(LPCSTR p);
+LPCSTR ReadConnectorKeywords(LPSTR p);
+LPCSTR SkipShowOptions(LPCSTR p);
+void SkipConnectorGroup();
+void SkipComparisonOperands();
+BYTE IsNumberTerm();
+LPCSTR ParseIndexTerm();
+// Set by the hypertext searches: terms are read without their connectors
+// and only a trailing field character is a suffix.
+extern BYTE HypertextSearchFlag;
+
+// ---------------------------------------------------------------------------
+// Interpreter
+BYTE RunBraceCommands();
+BYTE DispatchBraceCommand();
+WORD ParseBoundedNumber(WORD maximum);
+char ReadColonLetter();
+void FuzzyCommand();
+// The precision digit of the totals format ("%.2lf"), set by {DEC}.
+char TotalsDecimalDigit();
+void ResetTotalsDecimals();
+// The line count of the window the output goes to.
+WORD ResultsLineCount();
+
+// ---------------------------------------------------------------------------
+// Term matching over the current record's text.
+extern const BYTE* MatchPtr;
+// MatchPtr before a document is taken: no term searched yet.
+extern const BYTE* const kNoTermSearched;
+// The word-separator characters of the current file (at most 74).
+extern char SeparatorSet[75];
+BOOL IsSeparatorChar(BYTE c);
+void LoadWordCharsAndNoiseWords();
+// The setting "Fuzzy ": the errors a fuzzy match may have (at least 1).
+BYTE FuzzyErrors();
+
+const BYTE* CurrentRecordText();
+const BYTE* CurrentRecordTextEnd();
+const BYTE* FindTermInRange(const BYTE* start, const BYTE* end);
+BYTE GetMatchBoundaryFlags();
+int FindTermInDocument(const BYTE* textStart);
+int MatchPhrase();
+int MatchWithinTerm();
+const BYTE* FuzzyFindWord(const BYTE* start, const BYTE* end);
+// The next record of the current document made current; 0 at its end.
+int NextDocumentRecord();
+
+// ---------------------------------------------------------------------------
+// Evaluation
+extern BYTE SearchEnded;
+extern DWORD LastMatchPos;
+extern BYTE NoSkipNext;
+extern DWORD NextDocPos;  // the file-order loop's next position
+extern BYTE OutputProduced;
+extern WORD OutputCommandIndex;
+extern WORD DeepestBreakLevel;
+extern WORD GroupEndLevel;
+extern DWORD CandidateCount;
+extern DWORD CandidateIndex;
+
+int EvaluateDocument();
+int EvaluateFieldTerm();
+void ClearFieldTotals();
+// 2 when totals were shown, else 0.
+int ShowFieldTotals();
+void ClearReportPageBuffer();
+
+// ---------------------------------------------------------------------------
+// Hits and history (the loader's side is in search/doc_history.h).
+void AddMatchEntry();
+void DropLastMatchEntry();
+extern BYTE SavedSource;
+extern DWORD SavedNextPos;
+extern BYTE SavedNoSkipNext;
+
+// ---------------------------------------------------------------------------
+// Progress and navigator.
+void SearchProgressTick();
+void OpenRetrieveWindow();
+void EndSearchProgress();
+WORD FirstDocumentHit();
+void ShowDocumentHitCount();
+extern WORD CurrentHit;
+// Enables or disables the navigator's document steps (200 and 300).
+void NavigatorEnableSteps(BOOL enable);
+

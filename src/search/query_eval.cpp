@@ -1,0 +1,540 @@
+// Query evaluation: preparing a query (every reset, the collection pass in
+// which leading commands run), positioning at the start of the file, the
+// document loop that takes candidates from the current document source
+// and reacts to the control codes of the commands, and the evaluation of
+// one document term by term with {AND}, {OR}, {NOT}, {IN} and {VIC}.
+//
+// {AND} binds closer than {OR}; terms written one after the other must
+// each hold, unless {OR} follows a false one directly.
+#include <algorithm>
+#include <cstring>
+
+#include "search/engine_internal.h"
+#include "shell/message_helpers.h"
+#include "shell/settings.h"
+#include "shell/statusline.h"
+#include "store/docfile.h"
+#include "store/docformat.h"
+#include "store/navigation.h"
+#include "store/record_cache.h"
+
+BYTE QueryBarRun = 0;
+WORD SearchRunning = 0;
+WORD ShowFirstHit = 0;
+BYTE OutputFlags = 0;
+BYTE DocumentSource = kSourceNone;
+
+BYTE SearchEnded = 0;
+DWORD LastMatchPos = 0;
+BYTE NoSkipNext = 0;
+DWORD NextDocPos = 0;
+BYTE OutputProduced = 0;
+WORD OutputCommandIndex = 0;
+WORD DeepestBreakLevel = 0;
+WORD GroupEndLevel = 0;
+DWORD CandidateCount = 0;
+DWORD CandidateIndex = 0;
+
+namespace {
+
+// The string of the command error text.
+constexpr UINT kCommandErrorStringId = 22702;
+BYTE TotalsFilled = 0;
+BYTE TotalsCount = 0;
+
+// Terms a query can hold at most: every term takes at least one byte of
+// the text, so a walk longer than the text has stopped advancing.
+std::size_t TermWalkLimit() {
+  return (QueryText ? std::strlen(QueryText) : 0) + 2;
+}
+
+bool IsQueryExactly(const char* text) {
+  return QueryText && std::strcmp(QueryText, text) == 0;
+}
+
+bool LinkValid(DWORD next, DWORD pos) {
+  return next > kChainHeadPos && next != pos && next < NextRecordPos();
+}
+
+// The one-character queries "*", ":" and ".": the character, else 0.
+char OneCharacterQuery() {
+  if (!QueryText) return 0;
+  LPCSTR p = SkipBlanks(QueryText);
+  if ((p[0] == '*' || p[0] == ':' || p[0] == '.') && *SkipBlanks(p + 1) == 0) return p[0];
+  return 0;
+}
+
+// Walks the record heads from NextDocPos past the last record of the
+// document it belongs to; NextDocPos is then the next document's start
+// (0 at the end of the chain or at a damaged link).
+void SkipToDocumentEnd() {
+  DWORD pos = NextDocPos;
+  const DWORD limit = MaxChainSteps(NextRecordPos());
+  for (DWORD step = 0; pos != 0 && step <= limit; ++step) {
+    if (!ReadRecordHead(pos)) {
+      NextDocPos = 0;
+      return;
+    }
+    const DWORD next = RecordProbe.next;
+    if (RecordProbe.flags & kRecordLast) {
+      NextDocPos = LinkValid(next, pos) ? next : 0;
+      return;
+    }
+    if (!LinkValid(next, pos)) {
+      NextDocPos = 0;
+      return;
+    }
+    pos = next;
+  }
+  NextDocPos = 0;
+}
+
+// The next document in file order made current; false when exhausted.
+bool TakeFileOrderDocument() {
+  const DWORD limit = MaxChainSteps(NextRecordPos());
+  for (DWORD step = 0; step <= limit; ++step) {
+    if (NoSkipNext)
+      NoSkipNext = 0;
+    else
+      SkipToDocumentEnd();
+    const DWORD pos = NextDocPos;
+    if (pos == 0 || pos <= kChainHeadPos || pos >= NextRecordPos()) return false;
+    SetCurrentRecordPos(pos);
+    if (!FetchRecord()) return false;
+    const DWORD next = CurrentRecordNext();
+    NextDocPos = LinkValid(next, pos) ? next : 0;
+    DocumentStartPos = pos;
+    if (CurrentRecordFlags() & kRecordLast) NoSkipNext = 1;
+    if ((CurrentRecordFlags() & kRecordDeleted) && !IsQueryExactly(".")) continue;
+    ++CurrentDocNumber;
+    SearchProgressTick();
+    return true;
+  }
+  return false;
+}
+
+// Makes the document start current again after its evaluation.
+bool RefetchDocumentStart() {
+  if (DocumentStartPos == 0) return false;
+  if (CurrentRecordPos() != DocumentStartPos) {
+    SetCurrentRecordPos(DocumentStartPos);
+    if (!FetchRecord()) return false;
+  }
+  return true;
+}
+
+void KeepTotalsCount() {
+  TotalsCount = std::max(TotalsCount, TotalsFilled);
+}
+
+MatchResult DocumentMatch() {
+  MatchResult r;
+  r.kind = MatchKind::Document;
+  r.text = CurrentRecordText();
+  return r;
+}
+
+MatchResult OutputMatch() {
+  MatchResult r;
+  r.kind = MatchKind::OutputOnly;
+  return r;
+}
+
+// Runs every brace command of the query once for a group-end pass: each
+// "{" at the first byte or after a byte of 32 or less. 1 when the pass
+// wrote output, 0 when not, -1 after an error.
+int RunGroupEndCommands() {
+  LPCSTR p = EvalStart;
+  const std::size_t limit = TermWalkLimit();
+  for (std::size_t i = 0; i < limit && p && *p; ++i) {
+    if (*p == '{' && (p == QueryText || static_cast<BYTE>(p[-1]) <= 32)) {
+      ScanPos = p;
+      RunBraceCommands();
+      for (std::size_t j = 0; j < limit && CommandError && *ScanPos; ++j) RunBraceCommands();
+      if (ErrorFlag) return -1;
+      p = ScanPos > p ? ScanPos : p + 1;
+    } else {
+      ++p;
+    }
+  }
+  return OutputProduced ? 1 : 0;
+}
+
+enum class Step { Next, Again, Return, Exhausted, GroupPasses };
+
+}  // namespace
+
+void ClearFieldTotals() {
+  TotalsFilled = 0;
+  TotalsCount = 0;
+}
+
+int ShowFieldTotals() {
+  return 0;
+}
+
+void ClearReportPageBuffer() {}
+
+DWORD StartQuery(BOOL countOnly) {
+  if (!QueryText) return countOnly ? 0xFFFFFFFFu : 0;
+  const std::size_t length = std::strlen(QueryText);
+  RecordCache.queryCapacity = std::max<std::size_t>(kQueryTextDefaultCapacity, length + 1);
+  CloseWorkFiles();
+  if (countOnly && std::strstr(QueryText, "\"\"")) return 0xFFFFFFFFu;
+
+  ResetTotalsDecimals();
+  if (HeaderByte(29)) SetHeaderByte(29, 1);
+  RunFuzzyLevel = (QueryBarRun && HeaderByte(header_field::kFuzzyDefault)) ? FuzzyErrors() : 0;
+  FuzzyLevel = RunFuzzyLevel;
+  OutputColumn = OutputRow = RecordFirstRow = 0;
+  RowSet = LineHasOutput = JustifyNext = 0;
+  ColumnMode = 1;
+  PageResume = 0;
+  BreakLevel = GroupEndLevel = 0;
+  SearchEnded = SyntaxError = 0;
+  UserBreak = 0;
+  ErrorFlag = 0;
+  OutputProduced = 0;
+  CommandError = kCmdNone;
+  DocumentSource = kSourceNone;
+  OutputFlags = 0;
+  OutputCommandIndex = 0;
+  DeepestBreakLevel = 0;
+  DocumentPass = 0;
+  AggregateKind = AnyOccurrence = TimeValues = OptionalField = NegateNext = 0;
+  InFieldMode = CalendarState = DetailMode = SuppressDocument = 0;
+  ClearReportPageBuffer();
+  LoadWordCharsAndNoiseWords();
+  QueryPhase = 1;
+  ClearFieldTotals();
+
+  NextTermPos = EvalStart = SkipBlanks(QueryText);
+  // The collection pass: every term is read, so leading commands run. The
+  // word index would collect its terms here; without one nothing narrows
+  // the documents and the counting mode cannot tell a count.
+  const std::size_t limit = TermWalkLimit();
+  for (std::size_t i = 0; i < limit; ++i) {
+    LPCSTR before = NextTermPos;
+    if (!ReadNextTerm() || SyntaxError) break;
+    if (NextTermPos == before && !CommandError) break;
+    if (CommandError && CommandError != kCmdSyntax) CommandError = kCmdNone;
+  }
+  if (countOnly) {
+    FreeIndexTerms();
+    QueryPhase = 0;
+    return 0xFFFFFFFFu;
+  }
+  CandidateIndex = 0;
+  if (DocumentSource == kSourceNone || DocumentSource == kSourceSortPending)
+    DocumentSource = kSourceFileOrder;
+  QueryBarRun = 0;
+  if (ErrorFlag) {
+    QueryPhase = 0;
+    return 0;
+  }
+  QueryPhase = 0;
+  NextTermPos = EvalStart = SkipBlanks(QueryText);
+  if (OneCharacterQuery()) EvalStart = NextTermPos + 1;
+  AndFollows = OrFollows = LinkFollows = OperatorCode = CalendarFollows = 0;
+  CalendarState = NegateNext = OptionalField = 0;
+  RecordMatchCount = 0;
+  BreakLevel = GroupEndLevel = 0;
+  OutputProduced = 0;
+  CommandError = kCmdNone;
+  DocumentPass = 1;
+  return 1;
+}
+
+int RewindSearch() {
+  LastMatchPos = CurrentRecordPos();
+  ResetDocHistory();
+  int result = 0;
+  if (DocumentSource != kSourceIndex) {
+    SetCurrentRecordPos(kChainHeadPos);
+    NextDocPos = 0;
+    if (HeaderDword(header_field::kNextRecordPos) > 256 && FetchRecord()) {
+      NextDocPos = CurrentRecordNext();
+      result = 1;
+    }
+  } else {
+    result = 1;
+  }
+  NoSkipNext = 1;
+  return result;
+}
+
+namespace {
+
+MatchResult ScanDocuments() {
+  OutputProduced = 0;
+  const std::size_t passLimit = 4 * (static_cast<std::size_t>(DeepestBreakLevel) + 2);
+  std::size_t groupPasses = 0;
+  bool evaluateCurrent = false;
+top:
+  ClearReportPageBuffer();
+  OutputCommandIndex = 0;
+  while (BreakLevel != 0) {
+    if (++groupPasses > passLimit) {
+      BreakLevel = GroupEndLevel = 0;
+      break;
+    }
+    SetHeaderByte(39, 0);
+    SetHeaderByte(40, 160);
+    LineHasOutput = 0;
+    if (GroupEndLevel >= BreakLevel) {
+      GroupEndLevel = 0;
+      DocumentPass = 1;
+      if (BreakLevel == DeepestBreakLevel) {
+        BreakLevel = 0;
+        DeepestBreakLevel = 0;
+        return MatchResult{};
+      }
+      BreakLevel = 0;
+      AggregateKind = 0;
+      SuffixMode = 0;
+      CloseReportLine();
+      evaluateCurrent = true;
+      break;
+    }
+    ++GroupEndLevel;
+    JustifyNext = 0;
+    OutputColumn = 0;
+    DocumentPass = 0;
+    int pass = RunGroupEndCommands();
+    if (pass < 0) return MatchResult{};
+    if (pass > 0) return OutputMatch();
+  }
+  if (!evaluateCurrent && !PageResume) MatchPtr = kNoTermSearched;
+
+  const DWORD docLimit = MaxChainSteps(NextRecordPos()) + 2;
+  for (DWORD round = 0; round <= docLimit; ++round) {
+    bool exhausted = false;
+    if (!evaluateCurrent && !PageResume) {
+      if (IsUserBreak()) return MatchResult{};
+      switch (DocumentSource) {
+        case kSourceFileOrder:
+          exhausted = !TakeFileOrderDocument();
+          break;
+        case kSourceHistory:
+          if (!StepDocHistoryForward()) {
+            --round;
+            continue;
+          }
+          if (!FetchRecord()) exhausted = true;
+          DocumentStartPos = CurrentRecordPos();
+          break;
+        default:
+          exhausted = true;  // the sorted list and the index have no documents here
+          break;
+      }
+      if (exhausted) break;
+    }
+    evaluateCurrent = false;
+    const bool resumed = PageResume != 0;
+    TotalsFilled = 0;
+    const int r = EvaluateDocument();
+    switch (CommandError) {
+      case kCmdNone:
+        break;
+      case kCmdStopDocument:
+      case kCmdShowMatched:
+        CommandError = kCmdNone;
+        if (SyntaxError) exhausted = true;
+        break;
+      case kCmdSyntax:
+        return MatchResult{};
+      case kCmdNotQualified:
+        if (OutputProduced) return OutputMatch();
+        CommandError = kCmdNone;
+        if (SyntaxError) return MatchResult{};
+        continue;
+      case kCmdNextDocument:
+        continue;
+      case kCmdPageFull:
+        if (OutputProduced) return OutputMatch();
+        evaluateCurrent = true;
+        continue;
+      case kCmdGroupBreak:
+        CommandError = kCmdNone;
+        goto top;
+      default:
+        if (CommandError == kCmdSortTaken && IsUserBreak()) {
+          ClearMessageText();
+          return MatchResult{};
+        }
+        CommandError = kCmdNone;
+        if (SyntaxError) return MatchResult{};
+        ClearReportPageBuffer();
+        continue;
+    }
+    if (exhausted) break;
+    if (r == 0) {
+      KeepTotalsCount();
+      if (OutputProduced) return OutputMatch();
+      if (SyntaxError) return MatchResult{};
+      if (DocumentSource == kSourceIndex) {
+        if (CandidateCount) --CandidateCount;
+        if (CurrentDocNumber) --CurrentDocNumber;
+      }
+      continue;
+    }
+    if (MatchPtr == kNoTermSearched) {
+      if (DocumentSource == kSourceSorted || DocumentSource == kSourceHistory)
+        return DocumentMatch();
+      const char c = OneCharacterQuery();
+      const bool deleted = CurrentRecordFlags() & kRecordDeleted;
+      if (!c) return MatchResult{};
+      if ((deleted && (c == '.' || c == '*')) || (!deleted && (c == '*' || c == ':')))
+        return DocumentMatch();
+      continue;
+    }
+    KeepTotalsCount();
+    if (OutputProduced) return OutputMatch();
+    if (OutputFlags & kListOutput) continue;
+    if (resumed || TotalsFilled || OutputCommandIndex) continue;
+    if (DocumentSource != kSourceSorted && DocumentSource != kSourceHistory) {
+      if (!RefetchDocumentStart()) continue;
+    }
+    if (CurrentRecordPos() <= kChainHeadPos) return MatchResult{};
+    if (!SuppressDocument) return DocumentMatch();
+  }
+  // Exhausted.
+  if (OutputProduced) {
+    CommandError = kCmdNone;
+    return MatchResult{};
+  }
+  if (SyntaxError) return MatchResult{};
+  if (DeepestBreakLevel) {
+    BreakLevel = DeepestBreakLevel;
+    GroupEndLevel = 0;
+    goto top;
+  }
+  NoSkipNext = 0;
+  NextDocPos = 0;
+  return MatchResult{};
+}
+
+}  // namespace
+
+MatchResult FindNextMatch() {
+  if (SearchEnded) return MatchResult{};
+  MatchResult r = ScanDocuments();
+  if (r) {
+    if (!(OutputFlags & kListOutput)) PushDocHistory();
+    LastMatchPos = DocumentStartPos ? DocumentStartPos : CurrentRecordPos();
+    return r;
+  }
+  if (LastMatchPos) {
+    SetCurrentRecordPos(LastMatchPos);
+    FetchRecord();
+    DocumentStartPos = LastMatchPos;
+  }
+  SearchEnded = 1;
+  if (ShowFieldTotals() == 2) {
+    MatchResult totals;
+    totals.kind = MatchKind::TotalsShown;
+    return totals;
+  }
+  return MatchResult{};
+}
+
+int EvaluateDocument() {
+  InFieldMode = CalendarState = JustifyNext = OptionalField = TimeValues = 0;
+  RowSet = 0;
+  FuzzyLevel = RunFuzzyLevel;
+  if (CommandError) {
+    if (PageResume) {
+      OutputColumn = 0;
+      RecordMatchCount = 0;
+      LineHasOutput = 0;
+    }
+    FieldKind = 0;
+  } else {
+    LinkedTerm = LinkedTermSave{};
+    TotalsFilled = 0;
+    ColumnMode = 1;
+    OutputColumn = 0;
+    OutputCommandIndex = 0;
+    RecordMatchCount = 0;
+    LineHasOutput = 0;
+    SuppressDocument = 0;
+    NextTermPos = EvalStart;
+  }
+  BYTE mask = ReadNextTerm();
+  const int result = 1;
+  BYTE committed = 0;
+  const std::size_t limit = TermWalkLimit();
+  for (std::size_t i = 0; i < limit; ++i) {
+    if (CommandError != kCmdNone && CommandError != kCmdStopDocument &&
+        CommandError != kCmdShowMatched)
+      return 0;
+    if (mask == 0) {
+      if (SyntaxError) return 0;
+      if (CommandError == kCmdStopDocument || CommandError == kCmdShowMatched)
+        return CommandError == kCmdShowMatched;
+      return result;
+    }
+    const bool negateBefore = NegateNext != 0;
+    int r;
+    if (CommandError == kCmdStopDocument || CommandError == kCmdShowMatched) {
+      r = CommandError == kCmdShowMatched;
+    } else if (OperatorCode) {
+      // Comparisons and arithmetic on field values are not built into this
+      // evaluator yet; the query is refused rather than answered wrongly.
+      CommandError = kCmdSyntax;
+      r = 0;
+    } else {
+      r = EvaluateFieldTerm();
+      FuzzyLevel = RunFuzzyLevel;
+    }
+    if (negateBefore || NegateNext) r = !r;
+    if (OptionalField) r = 1;
+    NegateNext = OptionalField = 0;
+    if (CommandError == kCmdSyntax) {
+      if (!MessageText[0]) {
+        char text[64];
+        LoadText(kCommandErrorStringId, text, sizeof text);
+        SetMessageText(text);
+      }
+      ReportCommandErrorAt();
+      return 0;
+    }
+    if (r) {
+      if (!AndFollows) committed = RecordMatchCount;
+      if (OrFollows)
+        for (std::size_t j = 0; j < limit && (OrFollows || AndFollows) && *NextTermPos; ++j)
+          SkipConnectorGroup();
+    } else {
+      RecordMatchCount = committed;
+      if (AndFollows)
+        for (std::size_t j = 0; j < limit && (AndFollows || LinkFollows == 2) && *NextTermPos; ++j)
+          SkipConnectorGroup();
+      if (!OrFollows) return 0;
+    }
+    mask = ReadNextTerm();
+  }
+  return 0;
+}
+
+int EvaluateFieldTerm() {
+  GoToDocumentStart();
+  const int found = FindTermInDocument(CurrentRecordText());
+  if (!found) {
+    if (LinkFollows) {
+      ReadNextTerm();
+      InFieldMode = 0;
+      if (CommandError == kCmdShowMatched) return 1;
+    }
+    return 0;
+  }
+  if (!PhraseTerm) AddMatchEntry();
+  if (SuffixMode) return 1;
+  if (LinkFollows) {
+    ReadNextTerm();
+    if (CommandError == kCmdStopDocument || CommandError == kCmdShowMatched ||
+        CommandError == kCmdPageFull)
+      return CommandError == kCmdShowMatched;
+    return MatchWithinTerm();
+  }
+  return 1;
+}
