@@ -18,6 +18,7 @@
 
 #include "platform/display/sdl_backend.h"
 #include "platform/user/mdi_controls.h"
+#include "platform/user/modal_loop.h"
 #include "platform/user/user_input.h"
 #include "shell/frame.h"
 #include "shell/winmain.h"
@@ -34,6 +35,16 @@ void EndWhenIdle() {
     PostQuitMessage(0);
 }
 
+// A periodic timer (the busy probe of an open file) keeps the queue from
+// ever running dry; a timer of this program's own comes up only once no
+// message is waiting, so when it fires outside every modal loop nothing
+// more can happen either.
+void EndWhenOnlyTimersRemain(HWND, UINT, UINT id, DWORD) {
+  if (platform::user::ModalDepth() > 0 || !FrameWindow || !IsWindow(FrameWindow)) return;
+  KillTimer(HWND(), id);
+  EndWhenIdle();
+}
+
 std::string JoinArguments(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
@@ -47,8 +58,10 @@ std::string JoinArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!platform::display::ChooseDisplayBackend()) return EXIT_FAILURE;
-  if (!platform::display::CurrentBackend().CanReceiveInput())
+  if (!platform::display::CurrentBackend().CanReceiveInput()) {
     platform::user::SetStarvationHandler(EndWhenIdle);
+    SetTimer(HWND(), 0, 50, EndWhenOnlyTimersRemain);
+  }
   // The layer's own window classes ("MDICLIENT", list and combo boxes,
   // scroll bars) are registered before the program makes its windows.
   platform::user::RegisterListAndMdiClasses();

@@ -35,3 +35,7 @@ void EnableSearchRunButton(BOOL enable) {
 BOOL SearchRunButtonEnabled() {
   return gSearchRunButtonEnabled;
 }
+
+LRESULT CO_LINEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}

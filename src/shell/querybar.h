@@ -23,3 +23,7 @@ void ResetSearchButtonStates();
 // Enables or disables the bar's "Suche" button.
 void EnableSearchRunButton(BOOL enable);
 BOOL SearchRunButtonEnabled();
+
+// The query bar window's procedure: the default processing until the
+// query bar itself is built.
+LRESULT CO_LINEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -79,9 +79,9 @@ void RecoverFromThrow(int value) {
 
   if (ResultsWindowFlag && DocFilePath[0]) _unlink(DocFilePath);
 
-  FreeBlock(WindowHeaderCopy);
+  FreeWindowTables();
+  SetWindowLong(window, kDocWindowContextOffset, 0);
   FreeBlock(WindowContextBlock);
-  FreeBlock(WindowPictureTable);
   RevokeOleClientDocument();
 
   if (!SwapFailed) {

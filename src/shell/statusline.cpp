@@ -18,3 +18,7 @@ void SetStatusMessage(LPCSTR text) {
 void ShowReadyMessage() {
   SetStatusMessage("Bereit");
 }
+
+LRESULT STATLINECHILDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}

@@ -20,3 +20,7 @@ extern BOOL StatusDocNumbering;
 void SetStatusMessage(LPCSTR text);
 // Shows the ready text in the message pane.
 void ShowReadyMessage();
+
+// The status line window's procedure: the default processing until the
+// status line itself is built.
+LRESULT STATLINECHILDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -30,3 +30,7 @@ HBITMAP LoadGlyphStrip(HINSTANCE, LPCSTR) {
 }
 
 void ReadToolbarLayout() {}
+
+LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}

@@ -25,3 +25,7 @@ void ResetToolbarButtonStates();
 HBITMAP LoadGlyphStrip(HINSTANCE instance, LPCSTR name);
 // Reads the toolbar layout from the settings into the toolbar's rows.
 void ReadToolbarLayout();
+
+// The toolbar window's procedure: the default processing until the
+// toolbar itself is built.
+LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

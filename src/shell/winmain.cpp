@@ -13,6 +13,8 @@
 #include "shell/recovery.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/startup_handover.h"
+#include "store/doc_context.h"
 #include "store/docfile.h"
 #include "store/swapmem.h"
 #include "view/docwindow.h"
@@ -80,7 +82,7 @@ int RunMessageLoop() {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
-  AutoScrollTimerActive = 0;
+  AutoScrollActive = 0;
   if (InitApplication(instance, previousInstance, commandLine, showCommand) == -1) return -1;
   int exitCode = RunMessageLoop();
   ShutdownApplication();
@@ -137,8 +139,7 @@ void ShutdownApplication() {
   if (ReverseCursor) DestroyCursor(ReverseCursor);
   ReverseCursor = HCURSOR();
   FreeGlobal(FaceTable);
-  FreeGlobal(SpareContextBlock);
-  FreeGlobal(SpareHeaderBlock);
+  FreeSpareContext();
   FreeGlobal(ScreenFontCache);
   FreeGlobal(PrinterFontCache);
   UnregisterFrameClasses();
@@ -146,4 +147,5 @@ void ShutdownApplication() {
   ShutdownSwapMemory();
   Ctl3dUnregister(ProgramInstanceHandle);
   FreeDlls();
+  StopListening();
 }
