@@ -21,6 +21,7 @@
 #include "store/docfile.h"
 #include "store/navigation.h"
 #include "store/open_file.h"
+#include "store/stored_objects.h"
 #include "view/docwindow.h"
 #include "view/ole_client.h"
 
@@ -196,6 +197,7 @@ void OpenFileAndCreateWindow(HWND frame, bool afterDialog) {
 
   if (!errorAtOpen) {
     ReadDocHeader();
+    LoadFontTable();
     LoadHeaderFooterText();
   }
   SetFocus(window);

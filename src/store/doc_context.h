@@ -16,8 +16,12 @@
 
 #include "search/doc_history.h"
 #include "store/docfile.h"
+#include "store/link_entries.h"
 #include "store/linestore.h"
+#include "store/loader.h"
 #include "store/open_file.h"
+#include "store/stored_objects.h"
+#include "view/ole_client.h"
 #include "windows.h"
 
 struct DocWindowContext {
@@ -47,14 +51,22 @@ struct DocWindowContext {
   HGLOBAL contextBlock;
   HGLOBAL headerCopy;
   HGLOBAL pictureTable;
-  HGLOBAL oleObjectTable;
-  HGLOBAL objectDirectory;
-  HGLOBAL hyperlinkTable;
+  ObjectDirectory pictureDirectory;
+  ObjectDirectory oleDirectory;
+  ObjectDirectory hyperlinkDirectory;
+  std::array<OleClientObject*, kOleObjectSlots> oleObjectTable;
+  std::array<HyperlinkRecord*, kHyperlinkSlots> hyperlinkTable;
+  HGLOBAL fontTable;
+  int fontTableLast;
   HGLOBAL defaultFormat;
   HGLOBAL documentRecord;
   LONG oleClientDocument;
   HGLOBAL filePageHeaderText;
   HGLOBAL filePageFooterText;
+  HGLOBAL docPageHeaderText;
+  HGLOBAL docPageFooterText;
+  DocPageSettings docPage;
+  DWORD nextDocumentPosition;
   std::array<SectionLineTable*, kSectionTableCount> sectionTables;
   std::array<int, kSectionTableCount> sectionCounts;
   NewLineDefaults newLineDefaults;

@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "kernel.h"
+#include "store/stored_objects.h"
 
 HGLOBAL WindowContextBlock;
 HGLOBAL WindowHeaderCopy;
 HGLOBAL WindowPictureTable;
-HGLOBAL WindowOleObjectTable;
-HGLOBAL WindowObjectDirectory;
-HGLOBAL WindowHyperlinkTable;
 HGLOBAL WindowDefaultFormat;
 HGLOBAL WindowDocumentRecord;
 
@@ -21,14 +19,12 @@ struct TableSpec {
   DWORD size;
 };
 
-constexpr TableSpec kTables[] = {
+const TableSpec kTables[] = {
     {&WindowDocumentRecord, kDocumentRecordSize},
     {&WindowHeaderCopy, 259},
-    {&WindowPictureTable, kPictureTableSize},
-    {&WindowOleObjectTable, kOleObjectTableSize},
-    {&WindowObjectDirectory, kObjectDirectorySize},
+    {&FontTableBlock, kFontTableBlockSize},
+    {&WindowPictureTable, static_cast<DWORD>(kPictureSlots * sizeof(PictureRecord))},
     {&WindowDefaultFormat, sizeof(DefaultFormat)},
-    {&WindowHyperlinkTable, kHyperlinkTableSize},
 };
 
 }  // namespace

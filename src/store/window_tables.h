@@ -7,21 +7,20 @@
 // |----------------------|---------------------------------------------|
 // | context              | sizeof(DocWindowContext)                    |
 // | header copy          | 259 bytes, the window's header area         |
-// | picture table        | 256 PictureRecord entries of 110 bytes      |
-// | OLE object table     | 255 object slots of 4 bytes                 |
-// | object directory     | a count and 255 file positions (1,021 bytes)|
-// | hyperlink table      | 256 record slots of 4 bytes                 |
+// | picture table        | 256 PictureRecord entries                   |
+// | font table           | one 35-byte entry, grown as the file needs  |
 // | default format       | DefaultFormat (6 bytes)                     |
 // | document record      | 9 bytes; the shown document's block         |
+//
+// The OLE object table, the hyperlink table and the object directories
+// are fixed arrays of the current-document globals (stored_objects.h,
+// link_entries.h, ole_client.h); the context carries them whole.
 #pragma once
 
 #include "wintypes.h"
 
-constexpr DWORD kPictureTableSize = 256 * 110;
-constexpr DWORD kOleObjectTableSize = 255 * 4;
-constexpr DWORD kObjectDirectorySize = 1021;
-constexpr DWORD kHyperlinkTableSize = 256 * 4;
 constexpr DWORD kDocumentRecordSize = 9;
+constexpr DWORD kFontTableBlockSize = 35;
 
 // The format of new text in a window: from the file's header for a
 // Windows-format file, else from the settings.
@@ -38,16 +37,13 @@ static_assert(sizeof(DefaultFormat) == 6);
 extern HGLOBAL WindowContextBlock;
 extern HGLOBAL WindowHeaderCopy;
 extern HGLOBAL WindowPictureTable;
-extern HGLOBAL WindowOleObjectTable;
-extern HGLOBAL WindowObjectDirectory;
-extern HGLOBAL WindowHyperlinkTable;
 extern HGLOBAL WindowDefaultFormat;
 extern HGLOBAL WindowDocumentRecord;
 
 // Allocates the window's tables after the context, in the order the window
-// makes them (document record, header copy, picture table, OLE object
-// table, object directory, default format, hyperlink table). FALSE when
-// one fails; every table obtained is freed again then.
+// makes them (document record, header copy, font table, picture table,
+// default format). FALSE when one fails; every table obtained is freed
+// again then.
 BOOL AllocateWindowTables();
 // Frees every table of the current window (not the context) and sets the
 // handles to 0.

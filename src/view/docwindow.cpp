@@ -18,7 +18,10 @@
 #include "shell/statusline.h"
 #include "store/doc_context.h"
 #include "store/docfile.h"
+#include "store/link_entries.h"
 #include "store/linestore.h"
+#include "store/loader.h"
+#include "store/stored_objects.h"
 #include "store/navigation.h"
 #include "store/open_file.h"
 #include "store/record_cache.h"
@@ -176,7 +179,17 @@ void ResetWindowState() {
   FilePageHeaderText = HGLOBAL();
   FilePageFooterText = HGLOBAL();
   OleClientDocument = 0;
-  HitList.count = 0;
+  PictureDirectory.Clear();
+  OleDirectory.Clear();
+  HyperlinkDirectory.Clear();
+  OleObjectTable.fill(nullptr);
+  HyperlinkTable.fill(nullptr);
+  FontTableLast = -1;
+  DocPageHeaderText = HGLOBAL();
+  DocPageFooterText = HGLOBAL();
+  DocPage = DocPageSettings{};
+  NextDocumentPosition = 0;
+  ResetHitList();
   gNewLineDefaults.reportWindow = false;
 }
 
@@ -297,6 +310,7 @@ int CloseDocWindow(HWND hwnd) {
 
   FreeAllLines();
   FreeLineTable();
+  FreeDocPageTexts();
   FreeBlock(FilePageHeaderText);
   FreeBlock(FilePageFooterText);
   FreeWindowTables();
