@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "report/printing.h"
+#include "search/result_navigator.h"
 #include "shell/button_painter.h"
 #include "shell/command_table.h"
 #include "shell/fonts.h"
@@ -89,12 +90,6 @@ constexpr const char* kFrameClasses[] = {"Noctil", "NX_MDI",       "NX_StatLine"
                                          "NX_Ruler", "NX_Ret", "ShadowWClass", "NX_Commandline"};
 
 char gFrameClassName[kStringSize] = "Noctil";
-
-// The result navigator and its shadow are the search engine's windows;
-// their classes answer with the default processing until it builds them.
-LRESULT NavigatorClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 void Text(UINT id, LPSTR buffer, int size, LPCSTR fallback) {
   LoadText(id, buffer, size);
@@ -256,6 +251,8 @@ int AccessModeFor(LPCSTR word, int start) {
 
 }  // namespace
 
+// The class of the navigator's shadow ("ShadowWClass") is registered by
+// the navigator itself, which keeps its window procedure to itself.
 int RegisterFrameClasses() {
   struct ClassSpec {
     LPCSTR name;
@@ -274,9 +271,8 @@ int RegisterFrameClasses() {
        kDocWindowClass, false, HBRUSH(static_cast<WORD>(COLOR_WINDOW + 1))},
       {"NX_StatLine", STATLINECHILDWNDPROC, 0, 0, nullptr, true, buttonFace},
       {"NX_Commandline", CO_LINEWNDPROC, 0, 0, nullptr, true, buttonFace},
-      {"NX_Ret", NavigatorClassProc, 0, 30, nullptr, true, buttonFace},
+      {"NX_Ret", RETRIEVEMSGPROC, 0, 30, nullptr, true, buttonFace},
       {"NX_ToolBar", TOOLBARWNDPROC, 0, 0, nullptr, true, buttonFace},
-      {"ShadowWClass", NavigatorClassProc, 0, 0, nullptr, true, HBRUSH(GetStockObject(NULL_BRUSH))},
   };
   for (const ClassSpec& c : classes) {
     WNDCLASS wc{};
