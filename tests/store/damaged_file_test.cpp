@@ -160,7 +160,9 @@ TEST(DamagedFiles, SampleDatabaseWalksClean) {
       qel::ParseDescriptionFile(std::string(NOCTIL_SOURCE_DIR) + "/examples/Beispiel.qdesc");
   qel::WalkResult r = qel::WalkDocFile(qel::BuildQel(sample));
   EXPECT_FALSE(r.damage) << FormatCheckText(r.damage.check);
-  EXPECT_EQ(r.records, 5u);
+  std::size_t records = 0;
+  for (const qel::Document& d : sample.documents) records += d.records.size();
+  EXPECT_EQ(r.records, records);
 }
 
 // Each file in fuzz_regressions/ is a description (usually "truncate" and
