@@ -930,6 +930,7 @@ int LoadDocument() {
     FetchRecord();
   }
   if (L.stopped) {
+    ExpansionFlag = 0;
     RestoreCursor();
     LastLine = std::clamp(LastLine, 0, kLastLineIndex);
   } else {

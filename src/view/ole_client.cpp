@@ -37,6 +37,12 @@ int SetupOleObject(LPOLEOBJECT object, DWORD type, const RECT* bounds, OleClient
   if (!record) return 0;
   record->type = type;
   record->object = object;
+  if (type == static_cast<DWORD>(OT_LINK)) {
+    OLEOPT_UPDATE option = oleupdate_always;
+    if (OleGetLinkUpdateOptions(object, &option) == OLE_OK) {
+      record->linkUpdateOption = static_cast<WORD>(option);
+    }
+  }
   if (bounds) {
     record->bounds = *bounds;
   } else {
