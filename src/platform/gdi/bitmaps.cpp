@@ -578,6 +578,48 @@ SourceImage FromDib(const DibView& v, int sx, int syBottom, int sw, int sh, cons
   return img;
 }
 
+// A DIB blit cut to the pixels the DIB has: the source rectangle (columns
+// from the left, rows from the bottom) inside the DIB's present rows and
+// columns, and the part of the destination rectangle it lands on.
+struct DibBlitPart {
+  int sx, syBottom, sw, sh;
+  int dx, dy, dw, dh;
+};
+
+// Source pixel k of n along an axis lands at start + extent * k / n of the
+// destination, as the whole blit maps it.
+int DestEdge(int start, int extent, int k, int n) {
+  return start + static_cast<int>(static_cast<long long>(extent) * k / n);
+}
+
+// False when the source rectangle misses the DIB. The caller's rectangles
+// can be any size; the part is never larger than the DIB, so the image
+// made from it is sized by the DIB, whose size ParseDib has capped.
+bool ClipDibBlit(const DibView& v, int sx, int syBottom, int sw, int sh, int dx, int dy, int dw,
+                 int dh, DibBlitPart& out) {
+  if (sw <= 0 || sh <= 0) return false;
+  const long long rowLow = v.firstScan;
+  const long long rowHigh = std::min<long long>(v.height, static_cast<long long>(v.firstScan) + v.scans);
+  const long long x0 = std::max<long long>(sx, 0), x1 = std::min<long long>(static_cast<long long>(sx) + sw, v.width);
+  const long long r0 = std::max<long long>(syBottom, rowLow);
+  const long long r1 = std::min<long long>(static_cast<long long>(syBottom) + sh, rowHigh);
+  if (x0 >= x1 || r0 >= r1) return false;
+  const int a = static_cast<int>(x0 - sx), b = static_cast<int>(x1 - sx);
+  // Image row j shows DIB row syBottom + sh - 1 - j: the top of the part
+  // is its highest row.
+  const int ja = static_cast<int>(static_cast<long long>(syBottom) + sh - r1);
+  const int jb = static_cast<int>(static_cast<long long>(syBottom) + sh - r0);
+  out.sx = static_cast<int>(x0);
+  out.syBottom = static_cast<int>(r0);
+  out.sw = static_cast<int>(x1 - x0);
+  out.sh = static_cast<int>(r1 - r0);
+  out.dx = DestEdge(dx, dw, a, sw);
+  out.dy = DestEdge(dy, dh, ja, sh);
+  out.dw = DestEdge(dx, dw, b, sw) - out.dx;
+  out.dh = DestEdge(dy, dh, jb, sh) - out.dy;
+  return true;
+}
+
 }  // namespace
 
 BitmapData NewBitmap(int width, int height, int planes, int bitsPixel) {
@@ -752,11 +794,14 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int sx, int s
   DibView v;
   if (!d || !ParseDibWithBits(info, bits, usage, &d->st, start, lines, v)) return 0;
   if (width <= 0 || height <= 0) return 0;
+  POINT p = ToDevice(d->st, x, y);
+  DibBlitPart part;
+  if (!ClipDibBlit(v, sx, sy, width, height, p.x, p.y, width, height, part))
+    return static_cast<int>(v.scans);
   Canvas c;
   if (!OpenCanvas(*d, c)) return static_cast<int>(v.scans);
-  SourceImage img = FromDib(v, sx, sy, width, height, *d, c);
-  POINT p = ToDevice(d->st, x, y);
-  Combine(*d, c, img, p.x, p.y, width, height, SRCCOPY);
+  SourceImage img = FromDib(v, part.sx, part.syBottom, part.sw, part.sh, *d, c);
+  Combine(*d, c, img, part.dx, part.dy, part.dw, part.dh, SRCCOPY);
   CloseCanvas(c);
   return static_cast<int>(v.scans);
 }
@@ -767,14 +812,15 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
   DibView v;
   if (!d || !ParseDibWithBits(info, bits, usage, &d->st, 0, 0x7FFFFFFF, v)) return 0;
   if (sw <= 0 || sh <= 0 || width == 0 || height == 0) return 0;
+  POINT p0 = ToDevice(d->st, x, y), p1 = ToDevice(d->st, x + width, y + height);
+  DibBlitPart part;
+  if (!ClipDibBlit(v, sx, sy, sw, sh, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, part)) return sh;
   Canvas c;
   if (!OpenCanvas(*d, c)) return sh;
-  SourceImage img = FromDib(v, sx, sy, sw, sh, *d, c);
-  POINT p0 = ToDevice(d->st, x, y), p1 = ToDevice(d->st, x + width, y + height);
-  int dw = p1.x - p0.x, dh = p1.y - p0.y;
+  SourceImage img = FromDib(v, part.sx, part.syBottom, part.sw, part.sh, *d, c);
   MergeForStretchMode(d->st.stretchMode, img.pixels, img.present, img.width, img.height,
-                      std::abs(dw), std::abs(dh));
-  Combine(*d, c, img, p0.x, p0.y, dw, dh, rop);
+                      std::abs(part.dw), std::abs(part.dh));
+  Combine(*d, c, img, part.dx, part.dy, part.dw, part.dh, rop);
   CloseCanvas(c);
   return sh;
 }

@@ -517,6 +517,56 @@ TEST_F(MetafileTest, PictureRecordsDrawThePicture) {
   }
 }
 
+// A 1x1 red DIB, 24 bpp.
+std::vector<BYTE> RedPixelDib() {
+  std::vector<BYTE> d = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+                         0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0};
+  d.insert(d.end(), {0, 0, 255, 0});
+  return d;
+}
+
+// The work of a DIB blit is sized by the DIB, cut to the source rectangle:
+// a one-pixel picture drawn 30000 pixels wide costs what it shows, and a
+// source rectangle reaching past the DIB shows the DIB where the whole
+// rectangle puts it.
+TEST_F(MetafileTest, DibBlitsAreSizedByTheDibNotByTheirRectangles) {
+  const std::vector<BYTE> red = RedPixelDib();
+  const std::string all = "rrrrrr";
+  struct Case {
+    const char* name;
+    WORD function;
+    std::vector<BYTE> params;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"StretchDIBits 1x1 to 30000x30000", 0x0F43,
+       WithDib({Lo(SRCCOPY), Hi(SRCCOPY), DIB_RGB_COLORS, 1, 1, 0, 0, 30000, 30000, 0, 0}, red),
+       std::vector<std::string>(6, all)},
+      {"StretchDIBits from 30000x30000 of a 1x1 DIB", 0x0F43,
+       WithDib({Lo(SRCCOPY), Hi(SRCCOPY), DIB_RGB_COLORS, 30000, 30000, 0, 0, 6, 6, 0, 0}, red),
+       std::vector<std::string>(6, "......")},
+      {"StretchDIBits with the DIB in the middle of its source", 0x0F43,
+       WithDib({Lo(SRCCOPY), Hi(SRCCOPY), DIB_RGB_COLORS, 3, 3, -1, -1, 6, 6, 0, 0}, red),
+       {"......", "......", "..rr..", "..rr..", "......", "......"}},
+      {"DIBStretchBlt 1x1 to 30000x30000", 0x0B41,
+       WithDib({Lo(SRCCOPY), Hi(SRCCOPY), 1, 1, 0, 0, 30000, 30000, 0, 0}, red),
+       std::vector<std::string>(6, all)},
+      {"SetDIBitsToDevice 30000x30000 of a 1x1 DIB", 0x0D33,
+       WithDib({DIB_RGB_COLORS, 1, 0, 0, 0, 30000, 30000, -29999, 0}, red),
+       {"r.....", "......", "......", "......", "......", "......"}},
+      {"SetDIBitsToDevice of a source beside the DIB", 0x0D33,
+       WithDib({DIB_RGB_COLORS, 1, 0, 0, 5, 2, 2, 0, 0}, red), std::vector<std::string>(6, "......")},
+  };
+  for (const Case& c : cases) {
+    MemDC dc(6, 6);
+    Wmf wmf;
+    wmf.RecBytes(c.function, c.params);
+    const std::vector<BYTE> bytes = wmf.Bytes();
+    EXPECT_LT(bytes.size(), 120u) << c.name;
+    ASSERT_TRUE(Play(dc, bytes)) << c.name;
+    EXPECT_EQ(Picture(dc, 6, 6), c.expected) << c.name;
+  }
+}
+
 TEST_F(MetafileTest, PlaceableHeaderAndMetafileHandles) {
   Wmf wmf;
   wmf.PatBlt(1, 1, 2, 2, BLACKNESS);
