@@ -476,7 +476,14 @@ using SwapMemDeathTest = SwapMemTest;
 TEST_F(SwapMemDeathTest, AFatalErrorBeforeTheRecoveryPointEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::memset(recoveryPoint_, 0, sizeof recoveryPoint_);
-  EXPECT_EXIT(sFree(MAKELONG(0, 7)), ::testing::ExitedWithCode(EXIT_FAILURE), "");
+  // The child runs the fixture again and ends without its TearDown: it
+  // removes its own temporary directory first.
+  EXPECT_EXIT(
+      {
+        std::filesystem::remove(dir_);
+        sFree(MAKELONG(0, 7));
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE), "");
 }
 
 class StandardModeTest : public SwapFixture {};
@@ -493,11 +500,13 @@ TEST_F(StandardModeTest, TheSwapFileIsMadeInTheDirectoryAndDeletedAtShutdown) {
 }
 
 TEST_F(StandardModeTest, AnUnusableDirectoryIsFatal) {
+  const std::string made = dir_;
   dir_ += "/missing";
   EXPECT_EQ(
       FatalText([&] { Start(200000); }).rfind("Kann Auslagerungsdatei nicht anlegen: " + dir_, 0),
       0u);
   started_ = false;
+  dir_ = made;  // the directory that TearDown removes
 }
 
 TEST_F(StandardModeTest, DiscardedBlocksComeBackWithEveryHandleValid) {

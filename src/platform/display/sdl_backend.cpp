@@ -5,6 +5,10 @@
 // closing (WM_CLOSE, also for the desktop's quit request), file drops and
 // repainting on expose. Text put on the clipboard goes to the system
 // clipboard too.
+//
+// Menu popups are shown as the desktop's popup menus: the window manager
+// neither places nor focuses them, so the frame keeps the activation and
+// the keyboard while a menu is open, and its caption stays active.
 #include "platform/display/sdl_backend.h"
 
 #include <SDL.h>
@@ -176,9 +180,12 @@ class SdlBackend final : public Backend {
     if (!w) return nullptr;
     RECT r = user::ScreenRect(*w);
     std::string title = AnsiToUtf8(w->text);
-    SDL_Window* sw = SDL_CreateWindow(
-        title.c_str(), r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top),
-        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    const Uint32 kind = w->neverActive ? SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR |
+                                             SDL_WINDOW_ALWAYS_ON_TOP
+                                       : SDL_WINDOW_RESIZABLE;
+    SDL_Window* sw = SDL_CreateWindow(title.c_str(), r.left, r.top, std::max(1, r.right - r.left),
+                                      std::max(1, r.bottom - r.top),
+                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | kind);
     if (!sw) {
       LayerLog("sdl: cannot create a window: %s", SDL_GetError());
       return nullptr;
@@ -227,14 +234,31 @@ class SdlBackend final : public Backend {
     return active ? user::TopLevelOf(active) : active;
   }
 
+  // The window that ends the program when the desktop asks: the top of the
+  // owner chain of the active window (the frame, also while a menu, a box
+  // or a dialog it owns is up), else the first top-level window without an
+  // owner.
+  HWND QuitTarget() const {
+    HWND target = MainWindow();
+    for (int depth = 0; target && depth < 64; ++depth) {
+      HWND owner = GetWindow(target, GW_OWNER);
+      if (!owner) break;
+      target = user::TopLevelOf(owner);
+    }
+    if (target) return target;
+    for (HWND h : user::TopLevelWindows()) {
+      user::Window* w = user::PeekWindow(h);
+      if (w && !w->owner && !w->neverActive && windows_.count(h.Value())) return h;
+    }
+    return HWND();
+  }
+
   void Handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT: {
         // The desktop asks the program to end: close the frame as at a
         // normal exit, so that settings are written.
-        HWND main = MainWindow();
-        if (!main && !windows_.empty()) main = HWND(windows_.begin()->first);
-        if (main) PostMessage(main, WM_CLOSE, 0, 0);
+        if (HWND main = QuitTarget()) PostMessage(main, WM_CLOSE, 0, 0);
         break;
       }
       case SDL_WINDOWEVENT: {
@@ -256,9 +280,14 @@ class SdlBackend final : public Backend {
             dirty_.insert(hwnd.Value());
             break;
           }
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
+          case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            // A window manager that focuses a menu popup anyway does not
+            // move the activation: the popup's owner keeps it.
+            user::Window* w = user::PeekWindow(hwnd);
+            if (w && !w->neverActive && GetActiveWindow() != hwnd && IsWindowEnabled(hwnd))
+              SetActiveWindow(hwnd);
             break;
+          }
           default:
             break;
         }
@@ -325,6 +354,11 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
     if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
+  // The pictures are made by cairo in memory; a window only shows them. SDL
+  // would otherwise probe for OpenGL to speed up its window surfaces, which
+  // brings in a software GL stack (dozens of threads, a hundred megabytes)
+  // for nothing: the surfaces stay plain framebuffers.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = std::string("the display cannot be opened: ") + SDL_GetError();
     return nullptr;

@@ -34,7 +34,7 @@ void SendActivateApp(BOOL active) {
 
 bool CanActivate(HWND h, HWND leaving) {
   Window* w = PeekWindow(h);
-  return w && h != leaving && !w->destroying && (w->style & WS_VISIBLE) &&
+  return w && h != leaving && !w->destroying && !w->neverActive && (w->style & WS_VISIBLE) &&
          !(w->style & WS_DISABLED) && !(w->style & WS_CHILD);
 }
 
@@ -43,6 +43,7 @@ bool CanActivate(HWND h, HWND leaving) {
 void SetActiveInternal(HWND hwnd, bool byMouse) {
   FocusState& s = F();
   if (hwnd && !PeekWindow(hwnd)) return;
+  if (hwnd && PeekWindow(hwnd)->neverActive) return;
   HWND old = s.active;
   if (old == hwnd) return;
   if (!PeekWindow(old)) old = HWND();

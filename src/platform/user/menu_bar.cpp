@@ -194,8 +194,12 @@ HMENU GetMenu(HWND hwnd) {
   return w->menu;
 }
 
+// Lays the bar out again and paints it now, as it stands (with the menu
+// loop's highlight while one runs).
 void DrawMenuBar(HWND hwnd) {
-  if (GetMenu(hwnd)) platform::user::RecalcNonClient(hwnd);
+  if (!GetMenu(hwnd)) return;
+  platform::user::RecalcNonClient(hwnd);
+  if (IsWindowVisible(hwnd)) SendMessage(hwnd, WM_NCPAINT, 1, 0);
 }
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {

@@ -174,6 +174,7 @@ bool OpenPopup(Tracker& t, HMENU popup, POINT at, int posInParent, bool selectFi
   int cx = layout.size.cx + 2, cy = layout.size.cy + 2;
   HWND window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP | WS_BORDER, at.x, at.y, cx,
                                cy, user::TopLevelOf(t.owner), HMENU(), HINSTANCE(), nullptr);
+  if (user::Window* w = user::PeekWindow(window)) w->neverActive = true;
   Level level;
   level.menu = popup;
   level.window = window;
@@ -442,6 +443,9 @@ void Run(Tracker& t, bool sysCommand) {
   t.loop = &loop;
   gTracker = &t;
   UpdateIdleWindow(t);
+  // The bar shows its highlighted title while the loop runs, and loses it
+  // when the loop ends, whether a command was chosen or not.
+  if (t.bar) DrawMenuBar(t.owner);
   user::ModalEnd end = user::RunModalLoop(loop);
   if (t.bar) DrawMenuBar(t.owner);
   if (!IsWindow(t.owner)) return;

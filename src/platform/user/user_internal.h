@@ -58,6 +58,10 @@ struct Window {
   bool created = false;  // WM_CREATE has returned
   bool topmost = false;
   bool ncActive = false;                      // caption drawn active (WM_NCACTIVATE)
+  // A menu popup: shown, painted and clicked without ever becoming the
+  // active window, so that its owner keeps the activation (and the
+  // keyboard) while a menu is open.
+  bool neverActive = false;
   std::unique_ptr<display::Surface> surface;  // top-level windows only
 };
 

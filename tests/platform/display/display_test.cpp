@@ -1,7 +1,9 @@
 // The display backends: the headless backend writes a window's surface to
-// PNG; the SDL backend shows a window on a real X server (Xvfb), checked
-// with a screenshot taken through the server. The SDL test skips when Xvfb
-// or xwd (x11-apps) is missing.
+// PNG; the SDL backend shows a window on a real X server (Xvfb, on a free
+// display number it picks itself), checked with a screenshot taken through
+// the server, without loading OpenGL, and with menu popups that never take
+// the activation. The SDL tests skip when Xvfb or xwd (x11-apps) is
+// missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,9 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+
+#include <SDL.h>
 
 #include "platform/display/display.h"
 #include "platform/display/sdl_backend.h"
@@ -78,59 +84,218 @@ bool OnPath(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST(SdlDisplay, AWindowShowsOnAnXServer) {
-  if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_SKIP() << "Xvfb or xwd (x11-apps) is not installed";
-  int display = 90 + getpid() % 100;
-  std::string name = ":" + std::to_string(display);
-  pid_t xvfb = fork();
-  if (xvfb == 0) {
-    execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
+// An Xvfb server on a display number it chooses itself (-displayfd), so
+// that another X server on the machine never stands in the way, with
+// DISPLAY pointing at it while the object lives.
+class XvfbServer {
+ public:
+  XvfbServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return;
+    }
+    // Xvfb writes the number once it is ready to take clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    const char* old = std::getenv("DISPLAY");
+    savedDisplay_ = old ? old : "";
+    hadDisplay_ = old != nullptr;
+    setenv("DISPLAY", name_.c_str(), 1);
   }
-  ASSERT_GT(xvfb, 0);
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  struct stat st;
-  for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i) usleep(50000);
-  const char* oldDisplay = std::getenv("DISPLAY");
-  std::string saved = oldDisplay ? oldDisplay : "";
-  setenv("DISPLAY", name.c_str(), 1);
-  {
-    [[maybe_unused]] SystemLibraryAllocations libraries;
-    support::HeadlessSession session;
+  ~XvfbServer() {
+    if (!name_.empty()) {
+      if (hadDisplay_)
+        setenv("DISPLAY", savedDisplay_.c_str(), 1);
+      else
+        unsetenv("DISPLAY");
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  bool Running() const { return !name_.empty(); }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  std::string savedDisplay_;
+  bool hadDisplay_ = false;
+};
+
+// A test on an X server with the SDL backend installed; skipped when Xvfb
+// is missing or SDL cannot open it.
+class SdlDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = std::make_unique<XvfbServer>();
+    if (!server_->Running()) GTEST_SKIP() << "Xvfb did not start";
+    session_ = std::make_unique<support::HeadlessSession>();
     std::string error;
     auto backend = platform::display::CreateSdlBackend(&error);
-    if (!backend) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-      GTEST_SKIP() << error;
-    }
+    if (!backend) GTEST_SKIP() << error;
     platform::display::SetBackend(std::move(backend));
-    HWND w = DemoWindow();
-    session.PumpUntilIdle();
-    for (int i = 0; i < 10; ++i) platform::display::CurrentBackend().WaitForInput(30);
-    std::string shot = session.WindowsDirectory() + "/screen.xwd";
-    std::string cmd = "xwd -root -silent -display " + name + " > '" + shot + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream in(shot, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 640u * 480u);
-    std::set<std::string> colours;
-    for (std::size_t i = bytes.size() - 640 * 480 * 4; i + 4 <= bytes.size(); i += 4)
-      colours.insert(bytes.substr(i, 3));
-    EXPECT_GE(colours.size(), 3u) << "the screen shows the window's white, red and text";
-    bool red = colours.count(std::string("\x00\x00\xC8", 3)) ||
-               colours.count(std::string("\xC8\x00\x00", 3));
-    EXPECT_TRUE(red) << "the red rectangle of the window is on the screen";
-    DestroyWindow(w);
-    platform::display::SetBackend(nullptr);
   }
-  if (saved.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", saved.c_str(), 1);
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
+  void TearDown() override {
+    platform::display::SetBackend(nullptr);
+    session_.reset();
+    server_.reset();
+  }
+  // Hands SDL's events to the layer a few times.
+  static void Settle() {
+    for (int i = 0; i < 10; ++i) platform::display::CurrentBackend().WaitForInput(30);
+  }
+
+  [[maybe_unused]] SystemLibraryAllocations libraries_;
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<support::HeadlessSession> session_;
+};
+
+TEST_F(SdlDisplayTest, AWindowShowsOnAnXServer) {
+  if (!OnPath("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
+  HWND w = DemoWindow();
+  session_->PumpUntilIdle();
+  Settle();
+  std::string shot = session_->WindowsDirectory() + "/screen.xwd";
+  std::string cmd = "xwd -root -silent -display " + server_->Name() + " > '" + shot + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(shot, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 640u * 480u);
+  std::set<std::string> colours;
+  for (std::size_t i = bytes.size() - 640 * 480 * 4; i + 4 <= bytes.size(); i += 4)
+    colours.insert(bytes.substr(i, 3));
+  EXPECT_GE(colours.size(), 3u) << "the screen shows the window's white, red and text";
+  bool red = colours.count(std::string("\x00\x00\xC8", 3)) ||
+             colours.count(std::string("\xC8\x00\x00", 3));
+  EXPECT_TRUE(red) << "the red rectangle of the window is on the screen";
+  DestroyWindow(w);
+}
+
+// The window surfaces are plain framebuffers: showing a window loads no
+// OpenGL library (SDL would otherwise probe a software GL stack for them).
+TEST_F(SdlDisplayTest, WindowsAreShownWithoutOpenGl) {
+  HWND w = DemoWindow();
+  session_->PumpUntilIdle();
+  Settle();
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const bool gl = line.find("/libGL") != std::string::npos ||
+                    line.find("/libEGL") != std::string::npos ||
+                    line.find("_dri.so") != std::string::npos;
+    EXPECT_FALSE(gl) << line;
+  }
+  DestroyWindow(w);
+}
+
+LRESULT MenuFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+struct MenuFrameState {
+  int closes = 0;
+  bool checked = false;
+  std::function<void(HWND popup)> onIdle;
+};
+MenuFrameState gMenuFrame;
+
+LRESULT MenuFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CLOSE) {
+    ++gMenuFrame.closes;
+    return 0;
+  }
+  if (msg == WM_ENTERIDLE && wp == MSGF_MENU && gMenuFrame.onIdle) {
+    auto idle = std::move(gMenuFrame.onIdle);
+    gMenuFrame.onIdle = nullptr;
+    idle(HWND(static_cast<WORD>(lp)));
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// The SDL window that shows a layer window: the one at its place with its
+// size (SDL numbers its windows from 1).
+SDL_Window* SdlWindowOf(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  for (Uint32 id = 1; id < 256; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (!w) continue;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    SDL_GetWindowSize(w, &cx, &cy);
+    if (x == r.left && y == r.top && cx == r.right - r.left && cy == r.bottom - r.top) return w;
+  }
+  return nullptr;
+}
+
+// A menu popup is a popup menu of the desktop, and neither the desktop's
+// focus nor its quit request moves to it: the frame stays active and gets
+// the WM_CLOSE.
+TEST_F(SdlDisplayTest, MenuPopupsNeverTakeTheActivation) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = MenuFrameProc;
+  wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = "NoctilDisplayMenuFrame";
+  RegisterClass(&wc);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 1200, "\xD6&ffnen...");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(static_cast<WORD>(file)), "&Datei");
+  HWND frame = CreateWindow("NoctilDisplayMenuFrame", "Rahmen", WS_OVERLAPPEDWINDOW, 20, 20, 300,
+                            200, HWND(), bar, HINSTANCE(), nullptr);
+  ShowWindow(frame, SW_SHOWNORMAL);
+  SetActiveWindow(frame);
+  session_->PumpUntilIdle();
+  Settle();
+  gMenuFrame = MenuFrameState{};
+  gMenuFrame.onIdle = [&](HWND popup) {
+    gMenuFrame.checked = true;
+    ASSERT_NE(popup, frame);
+    SDL_Window* shown = SdlWindowOf(popup);
+    ASSERT_NE(shown, nullptr);
+    const Uint32 flags = SDL_GetWindowFlags(shown);
+    EXPECT_TRUE(flags & SDL_WINDOW_POPUP_MENU);
+    EXPECT_TRUE(flags & SDL_WINDOW_SKIP_TASKBAR);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    focus.window.windowID = SDL_GetWindowID(shown);
+    SDL_PushEvent(&focus);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    platform::display::CurrentBackend().WaitForInput(100);
+    EXPECT_EQ(GetActiveWindow(), frame);
+    PostMessage(frame, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessage(frame, WM_KEYDOWN, VK_ESCAPE, 1);
+  };
+  SendMessage(frame, WM_SYSCOMMAND, SC_KEYMENU, 'd');
+  EXPECT_TRUE(gMenuFrame.checked);
+  EXPECT_FALSE(platform::InMenuLoop());
+  session_->PumpUntilIdle();
+  EXPECT_EQ(gMenuFrame.closes, 1);
+  EXPECT_EQ(GetActiveWindow(), frame);
+  DestroyWindow(frame);
+  DestroyMenu(bar);
 }
 
 TEST(SdlDisplay, NoDisplayIsAClearError) {

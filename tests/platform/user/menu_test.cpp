@@ -284,6 +284,126 @@ TEST_F(MenuTest, TrackPopupMenuInitialisesThenPostsTheCommand) {
   DestroyMenu(bar);
 }
 
+// The pixels of the frame above its client area, row by row: the caption
+// (rows [0, captionRows)) and the menu bar below it.
+struct FrameTop {
+  std::vector<COLORREF> caption;
+  std::vector<COLORREF> bar;
+};
+
+FrameTop ReadFrameTop(HWND frame) {
+  RECT window;
+  GetWindowRect(frame, &window);
+  POINT client{0, 0};
+  ClientToScreen(frame, &client);
+  const int clientTop = client.y - window.top;
+  const int barTop = clientTop - GetSystemMetrics(SM_CYMENU);
+  FrameTop top;
+  HDC dc = GetWindowDC(frame);
+  for (int y = 0; y < clientTop; ++y)
+    for (int x = 0; x < window.right - window.left; ++x)
+      (y < barTop ? top.caption : top.bar).push_back(GetPixel(dc, x, y));
+  ReleaseDC(frame, dc);
+  return top;
+}
+
+// Keys as the keyboard gives them: down and up, with Alt held for some.
+void Press(int vk, bool withAlt = false) {
+  if (withAlt) platform::user::InjectKey(VK_MENU, true);
+  platform::user::InjectKey(vk, true);
+  platform::user::InjectKey(vk, false);
+  if (withAlt) platform::user::InjectKey(VK_MENU, false);
+}
+
+// While a menu of the bar is open the frame stays the active window: the
+// popup is never activated (not even when the desktop focuses it), the
+// caption stays as it was, the keyboard drives the menu, and a quit
+// request reaches the frame. Alt+D opens "Datei", Esc closes the popup
+// and leaves its title highlighted, Down opens it again, and Esc twice
+// leaves menu mode. The bar shows its highlight while the menu is open and
+// loses it when a command is chosen or the menu is left.
+TEST_F(MenuTest, MenusLeaveTheActivationAndTheKeyboardWithTheFrame) {
+  HMENU bar = LoadMenu(instance_, "Noctil");
+  HWND frame = MakeWindow("Frame", bar);
+  HMENU file = GetSubMenu(bar, 0);
+  SetActiveWindow(frame);
+  Pump();
+  UpdateWindow(frame);
+  const FrameTop before = ReadFrameTop(frame);
+
+  struct Step {
+    HMENU menu;  // what is highlighted when the menu waits
+    int position;
+    bool popupOpen;
+    int key;     // the key pressed next (0: none, the test ends the menu)
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int command;  // the command chosen, 0 for none
+  } cases[] = {
+      {"Alt+D, Esc, Down, Esc, Esc",
+       {{file, 0, true, VK_ESCAPE},
+        {bar, 0, false, VK_DOWN},
+        {file, 0, true, VK_ESCAPE},
+        {bar, 0, false, VK_ESCAPE}},
+       0},
+      {"Alt+D, Enter", {{file, 0, true, VK_RETURN}}, 1200},
+      {"Alt+B, Right, Esc, Esc",
+       {{GetSubMenu(bar, 1), 0, true, VK_RIGHT},
+        {file, 0, true, VK_ESCAPE},
+        {bar, 0, false, VK_ESCAPE}},
+       0},
+  };
+  for (const Case& c : cases) {
+    Log().clear();
+    std::size_t step = 0;
+    bool closeSeen = false;
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+      if (message == WM_CLOSE && hwnd == frame) closeSeen = true;
+      if (message == WM_CLOSE) return true;
+      if (message != WM_ENTERIDLE || wParam != MSGF_MENU || step >= c.steps.size()) return false;
+      const Step& s = c.steps[step++];
+      EXPECT_EQ(platform::testing::HighlightedMenu(), s.menu) << c.name << " step " << step;
+      EXPECT_EQ(platform::testing::HighlightedMenuPosition(), s.position) << c.name << " step " << step;
+      HWND popup(static_cast<WORD>(lParam));
+      EXPECT_EQ(popup != frame, s.popupOpen) << c.name << " step " << step;
+      if (popup != frame) {
+        // A desktop that focuses the popup does not move the activation.
+        SetActiveWindow(popup);
+        EXPECT_EQ(GetActiveWindow(), frame) << c.name;
+      }
+      EXPECT_EQ(GetActiveWindow(), frame) << c.name;
+      EXPECT_EQ(GetFocus(), frame) << c.name;
+      const FrameTop now = ReadFrameTop(frame);
+      EXPECT_EQ(now.caption, before.caption) << c.name << ": the caption stays active";
+      EXPECT_NE(now.bar, before.bar) << c.name << ": the bar shows its highlight";
+      if (step == 1) PostMessage(frame, WM_CLOSE, 0, 0);
+      Press(s.key);
+      return false;
+    };
+    const int title = c.steps.front().menu == file ? 'D' : 'B';
+    Press(title, true);
+    Pump();
+    EXPECT_FALSE(platform::InMenuLoop()) << c.name;
+    EXPECT_EQ(step, c.steps.size()) << c.name;
+    EXPECT_TRUE(closeSeen) << c.name << ": the quit request reached the frame";
+    for (const Seen& s : Log())
+      if (s.hwnd == frame && s.message == WM_NCACTIVATE) ADD_FAILURE() << c.name << ": WM_NCACTIVATE";
+    std::vector<Seen> commands = Messages(WM_COMMAND);
+    if (c.command) {
+      ASSERT_EQ(commands.size(), 1u) << c.name;
+      EXPECT_EQ(commands[0].wParam, c.command) << c.name;
+    } else {
+      EXPECT_TRUE(commands.empty()) << c.name;
+    }
+    EXPECT_EQ(ReadFrameTop(frame).bar, before.bar) << c.name << ": no highlight is left";
+    EXPECT_EQ(GetActiveWindow(), frame) << c.name;
+  }
+  CurrentHandler() = nullptr;
+  DestroyWindow(frame);
+}
+
 TEST_F(MenuTest, ThrowThroughTheMenuLoopLeavesNoLoopBehind) {
   HMENU bar = LoadMenu(instance_, "Noctil");
   HWND frame = MakeWindow("Frame");
