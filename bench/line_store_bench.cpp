@@ -1,7 +1,10 @@
 // The swap memory manager and the line store under the load of a long
 // document: 15,000 display lines of 80 characters with 4 format runs each
 // are appended, opened and closed once each, and freed. Reports the time
-// per line and the peak resident memory of the process.
+// per line and the peak resident memory of the process. Appending is also
+// measured for 1,000 lines, so that the time per line of a short and of a
+// long document stand side by side (it must not grow with the length), and
+// freeing a short document in a table that held a long one.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -25,8 +28,8 @@ void FillLine(LineBuffer* b, int index) {
   b->runCount = 4;
 }
 
-void AppendLines() {
-  for (LastLine = 0; LastLine < kLines; ++LastLine) {
+void AppendLines(int lines = kLines) {
+  for (LastLine = 0; LastLine < lines; ++LastLine) {
     AppendLine();
     FillLine(LockLine(LastLine), LastLine);
     UnlockLine(LastLine);
@@ -61,9 +64,9 @@ class Store {
   const char* dir_ = "/tmp";
 };
 
-void ReportCounters(benchmark::State& state) {
+void ReportCounters(benchmark::State& state, int lines = kLines) {
   state.counters["time_per_line"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kLines,
+      benchmark::Counter(static_cast<double>(state.iterations()) * lines,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -83,17 +86,19 @@ void BM_LineLifeCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_LineLifeCycle)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// The argument is the number of lines appended.
 void BM_AppendLines(benchmark::State& state) {
   Store store(0);
+  const int lines = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    AppendLines();
+    AppendLines(lines);
     state.PauseTiming();
     FreeAllLines();
     state.ResumeTiming();
   }
-  ReportCounters(state);
+  ReportCounters(state, lines);
 }
-BENCHMARK(BM_AppendLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendLines)->Arg(1000)->Arg(kLines)->Unit(benchmark::kMillisecond);
 
 void BM_LockUnlockLines(benchmark::State& state) {
   Store store(0);
@@ -114,5 +119,51 @@ void BM_FreeAllLines(benchmark::State& state) {
   ReportCounters(state);
 }
 BENCHMARK(BM_FreeAllLines)->Unit(benchmark::kMillisecond);
+
+// Appending to a document whose earlier lines were shortened: every block
+// holds many small holes that add up to room for a line but none of which
+// can take one. The search must pass such blocks without walking them
+// again for every piece. Time per appended line.
+void BM_AppendBehindHoles(benchmark::State& state) {
+  Store store(0);
+  constexpr int kShortened = 12000;
+  constexpr int kExtra = 2000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AppendLines(kShortened);
+    for (int i = 0; i < kShortened; ++i) {
+      LineBuffer* b = LockLine(i);
+      b->text[kLineChars / 2] = 0;
+      UnlockLine(i);
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < kExtra; ++i, ++LastLine) {
+      AppendLine();
+      FillLine(LockLine(LastLine), LastLine);
+      UnlockLine(LastLine);
+    }
+    state.PauseTiming();
+    FreeAllLines();
+    state.ResumeTiming();
+  }
+  ReportCounters(state, kExtra);
+}
+BENCHMARK(BM_AppendBehindHoles)->Unit(benchmark::kMillisecond);
+
+// A navigation step in a window that once showed a long document frees a
+// document of one line: the cost is that of the lines there are.
+void BM_FreeOneLine(benchmark::State& state) {
+  Store store(0);
+  AppendLines();
+  FreeAllLines();
+  for (auto _ : state) {
+    state.PauseTiming();
+    AppendLines(1);
+    state.ResumeTiming();
+    FreeAllLines();
+  }
+  ReportCounters(state, 1);
+}
+BENCHMARK(BM_FreeOneLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -69,6 +69,43 @@ const int* gRecoveryPoint = nullptr;
 HINSTANCE gInstance;
 bool gEnhanced = true;
 
+// The room index: for every row an upper bound of the largest free
+// sub-block that a first-fit walk of its block can find (free neighbours
+// joined), and over the rows a tree of maxima, so that sAlloc goes only to
+// the rows that could serve a request, lowest first, instead of visiting
+// every row and walking blocks that have no piece large enough. A walk
+// that finds no fit makes its row's bound exact; a merge pass does too.
+constexpr int kRoomLeaves = 512;
+static_assert(kRoomLeaves >= kSwapBlockRows);
+WORD gRoom[2 * kRoomLeaves] = {};
+
+void SetRoom(WORD row, DWORD room) {
+  int i = kRoomLeaves + row;
+  gRoom[i] = static_cast<WORD>(std::min<DWORD>(room, kSwapBlockSize - kSubBlockHeaderSize));
+  for (i /= 2; i >= 1; i /= 2) gRoom[i] = std::max(gRoom[2 * i], gRoom[2 * i + 1]);
+}
+
+WORD RoomOf(WORD row) {
+  return gRoom[kRoomLeaves + row];
+}
+
+// The lowest row from `from` on whose bound is at least `size`, or 0.
+WORD FindRoom(int node, int lo, int hi, WORD from, WORD size) {
+  if (hi < from || gRoom[node] < size) return 0;
+  if (lo == hi) return static_cast<WORD>(lo);
+  int mid = (lo + hi) / 2;
+  if (WORD row = FindRoom(2 * node, lo, mid, from, size)) return row;
+  return FindRoom(2 * node + 1, mid + 1, hi, from, size);
+}
+
+WORD FindRoom(WORD from, WORD size) {
+  return FindRoom(1, 0, kRoomLeaves - 1, from, size);
+}
+
+void ClearRooms() {
+  std::fill(std::begin(gRoom), std::end(gRoom), WORD{0});
+}
+
 WORD RowOf(SwapHandle h) {
   return HIWORD(h);
 }
@@ -150,6 +187,7 @@ bool MergeBlock(SwapBlockRow& r) {
   BYTE* base = r.base;
   r.firstFree = kNoFreeHint;
   DWORD freeTotal = 0;
+  DWORD largest = 0;
   WORD offset = 0;
   for (;;) {
     if (offset > kMaxDataSize) return false;
@@ -177,11 +215,41 @@ bool MergeBlock(SwapBlockRow& r) {
                 {static_cast<WORD>(runSize), 0, static_cast<BYTE>(last ? kSubBlockLast : 0)});
     if (r.firstFree == kNoFreeHint) r.firstFree = offset;
     freeTotal += runSize + kSubBlockHeaderSize;
+    largest = std::max(largest, runSize);
     if (last) break;
     offset = static_cast<WORD>(next);
   }
   r.freeBytes = static_cast<WORD>(freeTotal);
+  SetRoom(static_cast<WORD>(&r - SwapBlockTable), largest);
   return true;
+}
+
+// Joins the free sub-block at `offset` with the free sub-blocks that
+// follow it. Returns its size afterwards, or -1 when a header reaches past
+// the block or the allocated sub-block that ends the run lacks its tag.
+long JoinFollowingFree(BYTE* base, WORD offset) {
+  SubBlock sb = ReadHeader(base, offset);
+  if (!FitsInBlock(offset, sb.size)) return -1;
+  DWORD size = sb.size;
+  bool last = sb.flags & kSubBlockLast;
+  DWORD next = offset + kSubBlockHeaderSize + sb.size;
+  bool joined = false;
+  while (!last && next <= kMaxDataSize) {
+    SubBlock nb = ReadHeader(base, static_cast<WORD>(next));
+    if (!FitsInBlock(static_cast<WORD>(next), nb.size)) return -1;
+    if (nb.flags & kSubBlockAllocated) {
+      if (nb.tag != kSubBlockTag) return -1;
+      break;
+    }
+    size += kSubBlockHeaderSize + nb.size;
+    last = nb.flags & kSubBlockLast;
+    next += kSubBlockHeaderSize + nb.size;
+    joined = true;
+  }
+  if (joined)
+    WriteHeader(base, offset,
+                {static_cast<WORD>(size), 0, static_cast<BYTE>(last ? kSubBlockLast : 0)});
+  return static_cast<long>(size);
 }
 
 // Frees the Windows block of a row that has become empty.
@@ -194,6 +262,7 @@ void ReleaseEmptyRow(WORD row) {
   r.firstFree = kNoFreeHint;
   r.lockCount = 0;
   r.flags = kRowVacant;
+  SetRoom(row, 0);
   if (gCurrentRow == row) gCurrentRow = 0;
 }
 
@@ -203,16 +272,32 @@ bool BlockIsOneFreeLast(const SwapBlockRow& r) {
          first.size == kMaxDataSize;
 }
 
-// First fit in the block of `row`, from its firstFree hint. Returns the
-// offset of a free sub-block with at least `size` data bytes, or -1.
-long FindFit(const SwapBlockRow& r, WORD size) {
+// First fit in the block of `row`, from its firstFree hint. Free
+// neighbours that a release left apart are joined as the walk meets them,
+// so the walk sees the runs a merge pass would have made. Returns the
+// offset of a free sub-block with at least `size` data bytes, or -1; then
+// the row's room bound becomes the largest free sub-block the walk met.
+long FindFit(SwapBlockRow& r, WORD row, WORD size) {
   WORD offset = r.firstFree == kNoFreeHint ? 0 : r.firstFree;
+  DWORD largest = 0;
   for (int steps = 0; steps < kSwapBlockSize / kSubBlockHeaderSize + 1; ++steps) {
     if (offset > kMaxDataSize) return -1;
     SubBlock sb = ReadHeader(r.base, offset);
     if (!FitsInBlock(offset, sb.size)) return -1;
-    if (!(sb.flags & kSubBlockAllocated) && sb.size >= size) return offset;
-    if (sb.flags & kSubBlockLast) return -1;
+    if (!(sb.flags & kSubBlockAllocated)) {
+      // While pieces freed by sFreeQuick wait for sFix, free sub-blocks are
+      // taken one by one, as they lie.
+      long joined =
+          (r.flags & kRowNeedsFix) ? static_cast<long>(sb.size) : JoinFollowingFree(r.base, offset);
+      if (joined < 0) return -1;
+      if (joined >= size) return offset;
+      largest = std::max<DWORD>(largest, static_cast<DWORD>(joined));
+      sb = ReadHeader(r.base, offset);
+    }
+    if (sb.flags & kSubBlockLast) {
+      SetRoom(row, largest);
+      return -1;
+    }
     offset = static_cast<WORD>(offset + kSubBlockHeaderSize + sb.size);
   }
   return -1;
@@ -294,6 +379,7 @@ void InitSwapMemory(LPCSTR swapDir, HINSTANCE instance, const int* recoveryPoint
   gCurrentRow = 0;
   gSwapPath.clear();
   for (SwapBlockRow& r : SwapBlockTable) r = SwapBlockRow{HGLOBAL(), 0, kNoFreeHint, 0, nullptr, 0};
+  ClearRooms();
   gEnhanced = (GetWinFlags() & WF_ENHANCED) != 0;
   if (gEnhanced) {
     gAllocFlags = GMEM_MOVEABLE;
@@ -335,6 +421,7 @@ void ShutdownSwapMemory() {
   if (!gEnhanced && !gSwapPath.empty()) _unlink(gSwapPath.c_str());
   gSwapPath.clear();
   SwapBlockCount = 1;
+  ClearRooms();
 }
 
 void SetCurrentSwapBlock(WORD row) {
@@ -357,13 +444,19 @@ SwapHandle sAlloc(WORD size) {
   WORD row = 0;
   long offset = -1;
   bool lockedHere = false;
-  for (WORD i = 1; i < SwapBlockCount && offset < 0; ++i) {
+  // Rows in order, as first fit goes, but only those whose room bound
+  // could hold the piece: the others would be walked in vain.
+  for (WORD i = FindRoom(1, size); i != 0 && i < SwapBlockCount && offset < 0;
+       i = FindRoom(static_cast<WORD>(i + 1), size)) {
     SwapBlockRow& r = SwapBlockTable[i];
     if (r.flags & kRowVacant) continue;
-    if (r.freeBytes < need) continue;
+    if (r.freeBytes < need) {
+      SetRoom(i, std::min<DWORD>(RoomOf(i), SaturatingSub(r.freeBytes, kSubBlockHeaderSize)));
+      continue;
+    }
     if ((r.flags & kRowSwappedOut) && r.freeBytes < 5 * need) continue;
     lockedHere = PrepareRow(i, kStrAllocLock);
-    offset = FindFit(r, size);
+    offset = FindFit(r, i, size);
     if (offset >= 0) {
       row = i;
     } else if (lockedHere) {
@@ -382,6 +475,7 @@ SwapHandle sAlloc(WORD size) {
     SwapBlockRow& r = SwapBlockTable[row];
     r = SwapBlockRow{h, kSwapBlockSize, kNoFreeHint, 0, base, 0};
     WriteHeader(base, 0, {kMaxDataSize, 0, kSubBlockLast});
+    SetRoom(row, kMaxDataSize);
     offset = 0;
     lockedHere = true;
   }
@@ -408,6 +502,9 @@ SwapHandle sAlloc(WORD size) {
                  static_cast<BYTE>(wasLast ? kSubBlockLast : 0)});
     if (r.firstFree == kNoFreeHint || r.firstFree > rest) r.firstFree = rest;
   }
+  // Without a hint the next walk starts at offset 0 and may meet free
+  // sub-blocks the bound did not count.
+  if (r.firstFree == kNoFreeHint) SetRoom(row, kMaxDataSize);
   if (lockedHere) SetCurrentSwapBlock(row);
   return MAKELONG(at, row);
 }
@@ -422,9 +519,30 @@ WORD sFree(SwapHandle handle) {
   if (!IsLivePiece(r.base, at)) SwapFatalError(kStrFreeNotAllocated);
   SubBlock sb = ReadHeader(r.base, at);
   WriteHeader(r.base, at, {sb.size, 0, static_cast<BYTE>(sb.flags & kSubBlockLast)});
-  if (!MergeBlock(r)) SwapFatalError(kStrFreeDamage);
+  // The handle says where the piece is: it is joined with the free
+  // sub-blocks behind it without a walk over the block. A free one before
+  // it is joined by the next walk that meets them; a block that has become
+  // empty gets the whole merge pass.
+  if (r.flags & kRowNeedsFix) {
+    // Pieces freed by sFreeQuick lie about unjoined: the whole merge pass.
+    if (!MergeBlock(r)) SwapFatalError(kStrFreeDamage);
+    if (r.freeBytes == kSwapBlockSize) {
+      if (!BlockIsOneFreeLast(r)) SwapFatalError(kStrFreeLogic);
+      ReleaseEmptyRow(row);
+    } else if (lockedHere) {
+      SetCurrentSwapBlock(row);
+    }
+    return sb.size;
+  }
+  long joined = JoinFollowingFree(r.base, at);
+  if (joined < 0) SwapFatalError(kStrFreeDamage);
+  r.freeBytes = static_cast<WORD>(std::min<DWORD>(
+      static_cast<DWORD>(r.freeBytes) + sb.size + kSubBlockHeaderSize, kSwapBlockSize));
+  if (r.firstFree != kNoFreeHint && at < r.firstFree) r.firstFree = at;
+  SetRoom(row, static_cast<DWORD>(RoomOf(row)) + kSubBlockHeaderSize + static_cast<DWORD>(joined));
   if (r.freeBytes == kSwapBlockSize) {
-    if (!BlockIsOneFreeLast(r)) SwapFatalError(kStrFreeLogic);
+    if (!MergeBlock(r)) SwapFatalError(kStrFreeDamage);
+    if (r.freeBytes != kSwapBlockSize || !BlockIsOneFreeLast(r)) SwapFatalError(kStrFreeLogic);
     ReleaseEmptyRow(row);
   } else if (lockedHere) {
     SetCurrentSwapBlock(row);
@@ -443,6 +561,7 @@ WORD sFreeQuick(SwapHandle handle) {
   SubBlock sb = ReadHeader(r.base, at);
   WriteHeader(r.base, at, {sb.size, 0, static_cast<BYTE>(sb.flags & kSubBlockLast)});
   r.flags |= kRowNeedsFix;
+  SetRoom(row, kMaxDataSize);
   if (lockedHere) UndoLock(r);
   return sb.size;
 }
@@ -513,6 +632,9 @@ SwapHandle sReAlloc(SwapHandle handle, WORD size) {
 
   WORD next = static_cast<WORD>(at + kSubBlockHeaderSize + oldSize);
   if (!pieceLast && next <= kMaxDataSize) {
+    if (!(r.flags & kRowNeedsFix) && !(ReadHeader(r.base, next).flags & kSubBlockAllocated) &&
+        JoinFollowingFree(r.base, next) < 0)
+      SwapFatalError(kStrReAllocBadHandle);
     SubBlock nb = ReadHeader(r.base, next);
     DWORD available = static_cast<DWORD>(oldSize) + nb.size + kSubBlockHeaderSize;
     if (!(nb.flags & kSubBlockAllocated) && FitsInBlock(next, nb.size) && size <= available) {
@@ -532,7 +654,9 @@ SwapHandle sReAlloc(SwapHandle handle, WORD size) {
                      static_cast<BYTE>(nextLast ? kSubBlockLast : 0)});
         if (r.firstFree == kNoFreeHint) r.firstFree = rest;
         r.freeBytes = SaturatingSub(r.freeBytes, static_cast<DWORD>(size) - oldSize);
+        SetRoom(row, std::max<DWORD>(RoomOf(row), leftover - kSubBlockHeaderSize));
       }
+      if (r.firstFree == kNoFreeHint) SetRoom(row, kMaxDataSize);
       if (lockedHere) UndoLock(r);
       return handle;
     }

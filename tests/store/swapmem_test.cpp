@@ -252,6 +252,29 @@ TEST_F(SwapMemTest, QuickFreesWaitForFix) {
   sUnlock(keep);
 }
 
+// A release joins the piece with the free space behind it at once and with
+// free space before it when a walk meets them: first fit finds the same
+// runs as after a merge pass over the whole block.
+TEST_F(SwapMemTest, ReleasedNeighboursServeALargerPieceWhereTheyLay) {
+  for (bool laterFirst : {false, true}) {
+    SCOPED_TRACE(laterFirst ? "the later piece freed first" : "the earlier piece freed first");
+    SwapHandle a = sAlloc(40);
+    SwapHandle b = sAlloc(40);
+    SwapHandle c = sAlloc(40);
+    SwapHandle keep = sAlloc(8);
+    sFree(laterFirst ? b : a);
+    sFree(laterFirst ? a : b);
+    sFree(c);
+    ExpectTableConsistent();
+    SwapHandle big = sAlloc(40 * 3 + 2 * 4);
+    EXPECT_EQ(big, a);
+    ExpectTableConsistent();
+    sFree(big);
+    sFree(keep);
+    ExpectTableConsistent();
+  }
+}
+
 TEST_F(SwapMemTest, QuickFreedSpaceCanBeTakenBeforeFix) {
   SwapHandle hole = sAlloc(50);
   SwapHandle a = sAlloc(100);
