@@ -180,50 +180,6 @@ void UndoLock(SwapBlockRow& r) {
   }
 }
 
-// Joins every run of free sub-blocks and recounts freeBytes and firstFree.
-// Returns false when the block is damaged (a bad tag, a header past the
-// end, or no last sub-block).
-bool MergeBlock(SwapBlockRow& r) {
-  BYTE* base = r.base;
-  r.firstFree = kNoFreeHint;
-  DWORD freeTotal = 0;
-  DWORD largest = 0;
-  WORD offset = 0;
-  for (;;) {
-    if (offset > kMaxDataSize) return false;
-    SubBlock sb = ReadHeader(base, offset);
-    if (!FitsInBlock(offset, sb.size)) return false;
-    if (sb.flags & kSubBlockAllocated) {
-      if (sb.tag != kSubBlockTag) return false;
-      if (sb.flags & kSubBlockLast) break;
-      offset = static_cast<WORD>(offset + kSubBlockHeaderSize + sb.size);
-      continue;
-    }
-    DWORD runSize = sb.size;
-    bool last = sb.flags & kSubBlockLast;
-    DWORD next = offset + kSubBlockHeaderSize + sb.size;
-    while (!last && next <= kMaxDataSize) {
-      SubBlock nb = ReadHeader(base, static_cast<WORD>(next));
-      if (!FitsInBlock(static_cast<WORD>(next), nb.size)) return false;
-      if (nb.flags & kSubBlockAllocated) break;
-      runSize += kSubBlockHeaderSize + nb.size;
-      last = nb.flags & kSubBlockLast;
-      next += kSubBlockHeaderSize + nb.size;
-    }
-    if (!last && next > kMaxDataSize) return false;
-    WriteHeader(base, offset,
-                {static_cast<WORD>(runSize), 0, static_cast<BYTE>(last ? kSubBlockLast : 0)});
-    if (r.firstFree == kNoFreeHint) r.firstFree = offset;
-    freeTotal += runSize + kSubBlockHeaderSize;
-    largest = std::max(largest, runSize);
-    if (last) break;
-    offset = static_cast<WORD>(next);
-  }
-  r.freeBytes = static_cast<WORD>(freeTotal);
-  SetRoom(static_cast<WORD>(&r - SwapBlockTable), largest);
-  return true;
-}
-
 // Joins the free sub-block at `offset` with the free sub-blocks that
 // follow it. Returns its size afterwards, or -1 when a header reaches past
 // the block or the allocated sub-block that ends the run lacks its tag.
@@ -250,6 +206,40 @@ long JoinFollowingFree(BYTE* base, WORD offset) {
     WriteHeader(base, offset,
                 {static_cast<WORD>(size), 0, static_cast<BYTE>(last ? kSubBlockLast : 0)});
   return static_cast<long>(size);
+}
+
+// Joins every run of free sub-blocks and recounts freeBytes and firstFree.
+// Returns false when the block is damaged (a bad tag, a header past the
+// end, or no last sub-block).
+bool MergeBlock(SwapBlockRow& r) {
+  BYTE* base = r.base;
+  r.firstFree = kNoFreeHint;
+  DWORD freeTotal = 0;
+  DWORD largest = 0;
+  WORD offset = 0;
+  for (;;) {
+    if (offset > kMaxDataSize) return false;
+    SubBlock sb = ReadHeader(base, offset);
+    if (!FitsInBlock(offset, sb.size)) return false;
+    if (sb.flags & kSubBlockAllocated) {
+      if (sb.tag != kSubBlockTag) return false;
+      if (sb.flags & kSubBlockLast) break;
+      offset = static_cast<WORD>(offset + kSubBlockHeaderSize + sb.size);
+      continue;
+    }
+    long run = JoinFollowingFree(base, offset);
+    if (run < 0) return false;
+    sb = ReadHeader(base, offset);
+    WriteHeader(base, offset, {sb.size, 0, static_cast<BYTE>(sb.flags & kSubBlockLast)});
+    if (r.firstFree == kNoFreeHint) r.firstFree = offset;
+    freeTotal += static_cast<DWORD>(run) + kSubBlockHeaderSize;
+    largest = std::max(largest, static_cast<DWORD>(run));
+    if (sb.flags & kSubBlockLast) break;
+    offset = static_cast<WORD>(offset + kSubBlockHeaderSize + sb.size);
+  }
+  r.freeBytes = static_cast<WORD>(freeTotal);
+  SetRoom(static_cast<WORD>(&r - SwapBlockTable), largest);
+  return true;
 }
 
 // Frees the Windows block of a row that has become empty.
