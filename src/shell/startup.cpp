@@ -141,6 +141,10 @@ void FindSettingsDirectory() {
   GetPrivateProfileString("Network", "INI Directory", fallback, directory, sizeof directory,
                           SettingsTemplate);
   if (directory[0] == '0' || directory[0] == 0) GetWindowsDirectory(directory, sizeof directory);
+  // A directory of the Linux file system may end in "/", which counts as
+  // the "\" the directory must end in.
+  std::size_t n = std::strlen(directory);
+  if (n > 1 && directory[n - 1] == '/') directory[n - 1] = '\\';
   SetSettingsDirectory(directory);
 }
 
@@ -365,8 +369,10 @@ void OpenCommandLineFile(HWND frame, LPCSTR commandLine) {
   if (DocFileHandle > 0) PostMessage(frame, WM_COMMAND, kReloadCommand, 0);
 }
 
-int InitApplication(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
-                    int showCommand) {
+namespace {
+
+int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
+                  int showCommand) {
   // 1. The shared state starts clear.
   NetworkMode = 1;
   ProgramInstanceHandle = instance;
@@ -492,4 +498,14 @@ int InitApplication(HINSTANCE instance, HINSTANCE previousInstance, LPSTR comman
   LoadArticles();
   BuildLegacyCommandTable();
   return 1;
+}
+
+}  // namespace
+
+int InitApplication(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
+                    int showCommand) {
+  int result = RunStartSteps(instance, previousInstance, commandLine, showCommand);
+  // A start that ends leaves no socket behind for the next one to clean up.
+  if (result == -1) StopListening();
+  return result;
 }
