@@ -106,6 +106,7 @@ int RunBox(HWND owner, const std::string& text, const std::string& caption, UINT
     }
     return false;
   };
+  loop.preTranslate = [&box](MSG& msg) { return box.TakeKey(msg); };
   loop.onExit = [&box] { box.Destroy(); };
   user::ModalEnd end = user::RunModalLoop(loop);
   answered = box.Answered();

@@ -1,5 +1,5 @@
-// Drawing of a message box: the icon (a coloured disc with its sign), the
-// text lines and the buttons, the focused one with a heavier frame.
+// Drawing of a message box: the icon (a coloured disc with its sign) and
+// the text lines; the buttons are controls that draw themselves.
 #include "gdi.h"
 #include "menu_objects.h"
 #include "msgbox_window.h"
@@ -41,8 +41,7 @@ void DrawIcon(HDC hdc, const RECT& r, UINT icon) {
 
 }  // namespace
 
-void DrawMessageBox(HDC hdc, const MessageBoxLayout& layout, UINT style,
-                    const std::vector<int>& buttons, int focus) {
+void DrawMessageBox(HDC hdc, const MessageBoxLayout& layout, UINT style) {
   if (!hdc) return;
   Fill(hdc, RECT{0, 0, layout.client.cx, layout.client.cy}, GetSysColor(COLOR_WINDOW));
   SetBkMode(hdc, TRANSPARENT);
@@ -55,17 +54,6 @@ void DrawMessageBox(HDC hdc, const MessageBoxLayout& layout, UINT style,
   for (const std::string& line : layout.lines) {
     TextOut(hdc, layout.text.left, y, line.c_str(), static_cast<int>(line.size()));
     y += lineHeight;
-  }
-  for (std::size_t i = 0; i < buttons.size() && i < layout.buttons.size(); ++i) {
-    const RECT& r = layout.buttons[i];
-    Fill(hdc, r, GetSysColor(COLOR_BTNFACE));
-    Frame(hdc, r, GetSysColor(COLOR_WINDOWFRAME), static_cast<int>(i) == focus ? 2 : 1);
-    std::string label = menus::DisplayText(MessageBoxButtonLabel(buttons[i]));
-    DWORD extent = GetTextExtent(hdc, label.c_str(), static_cast<int>(label.size()));
-    SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
-    TextOut(hdc, r.left + (r.right - r.left - LOWORD(extent)) / 2,
-            r.top + (r.bottom - r.top - HIWORD(extent)) / 2, label.c_str(),
-            static_cast<int>(label.size()));
   }
 }
 

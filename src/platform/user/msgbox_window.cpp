@@ -1,8 +1,10 @@
-// The window of a message box: layout, keyboard (Enter, Esc, Tab, the
-// arrows, Space and the buttons' underlined letters), mouse, drawing.
+// The window of a message box: layout, the button controls, keyboard
+// (Enter, Esc, Tab, the arrows, Space and the buttons' underlined
+// letters), WM_COMMAND from the buttons or from the program, drawing.
 #include <algorithm>
 #include <unordered_map>
 
+#include "dialog_internal.h"
 #include "msgbox_window.h"
 #include "menu_objects.h"
 #include "user_internal.h"
@@ -143,9 +145,20 @@ bool MessageBoxWindow::Create(HWND owner, const std::string& text, const std::st
                          windowStyle, x, y, cx, cy, owner, HMENU(), HINSTANCE(), nullptr);
   if (!hwnd_) return false;
   gBoxes[static_cast<WORD>(hwnd_)] = this;
+  user::RegisterButtonClass();
+  for (std::size_t i = 0; i < ids_.size(); ++i) {
+    const RECT& b = layout_.buttons[i];
+    DWORD kind = static_cast<int>(i) == focus_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    HWND button = CreateWindow("button", MessageBoxButtonLabel(ids_[i]),
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, b.left, b.top,
+                               b.right - b.left, b.bottom - b.top, hwnd_,
+                               HMENU(static_cast<WORD>(ids_[i])), HINSTANCE(), nullptr);
+    if (!IsWindow(hwnd_)) return false;
+    buttons_.push_back(button);
+  }
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   SetActiveWindow(hwnd_);
-  SetFocus(hwnd_);
+  MoveFocus(focus_);
   UpdateWindow(hwnd_);
   return IsWindow(hwnd_) != FALSE;
 }
@@ -154,6 +167,7 @@ void MessageBoxWindow::Destroy() noexcept {
   if (!hwnd_) return;
   HWND hwnd = hwnd_;
   hwnd_ = HWND();
+  buttons_.clear();
   gBoxes.erase(static_cast<WORD>(hwnd));
   if (IsWindow(hwnd)) {
     try {
@@ -177,10 +191,34 @@ void MessageBoxWindow::Press(int index) {
   Finish(ids_[index], true);
 }
 
-int MessageBoxWindow::ButtonAt(POINT pt) const {
-  for (int i = 0; i < static_cast<int>(layout_.buttons.size()); ++i)
-    if (PtInRect(&layout_.buttons[i], pt)) return i;
-  return -1;
+// The focused button is the default one, as in a dialog.
+void MessageBoxWindow::MoveFocus(int index) {
+  if (index < 0 || index >= static_cast<int>(buttons_.size())) return;
+  if (index != focus_ && focus_ >= 0 && focus_ < static_cast<int>(buttons_.size()))
+    SendMessage(buttons_[focus_], BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  focus_ = index;
+  if (!IsWindow(buttons_[focus_])) return;
+  SendMessage(buttons_[focus_], BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  SetFocus(buttons_[focus_]);
+}
+
+bool MessageBoxWindow::TakeKey(MSG& msg) {
+  if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+      OnKeyDown(msg.wParam);
+      // Other keys may be the buttons' letters: let them become WM_CHAR.
+      TranslateMessage(&msg);
+      return true;
+    case WM_KEYUP:
+      return true;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      OnChar(msg.wParam);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void MessageBoxWindow::OnKeyDown(WPARAM key) {
@@ -200,8 +238,7 @@ void MessageBoxWindow::OnKeyDown(WPARAM key) {
     case VK_UP: {
       bool back =
           key == VK_LEFT || key == VK_UP || (key == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
-      focus_ = (focus_ + (back ? count - 1 : 1)) % count;
-      InvalidateRect(hwnd_, nullptr, FALSE);
+      MoveFocus((focus_ + (back ? count - 1 : 1)) % count);
       return;
     }
     default:
@@ -233,22 +270,16 @@ LRESULT MessageBoxWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SYSCHAR:
       OnChar(wParam);
       return 0;
-    case WM_LBUTTONDOWN: {
-      POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      pressed_ = ButtonAt(pt);
-      if (pressed_ >= 0) {
-        focus_ = pressed_;
-        InvalidateRect(hwnd_, nullptr, FALSE);
-      }
+    case WM_COMMAND: {
+      // A button's click, or a command the program sends the box with the
+      // id of one of its buttons.
+      auto it = std::find(ids_.begin(), ids_.end(), static_cast<int>(wParam));
+      if (it != ids_.end()) Press(static_cast<int>(it - ids_.begin()));
       return 0;
     }
-    case WM_LBUTTONUP: {
-      POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      int at = ButtonAt(pt);
-      if (at >= 0 && at == pressed_) Press(at);
-      pressed_ = -1;
+    case WM_SETFOCUS:
+      MoveFocus(focus_);
       return 0;
-    }
     case WM_CLOSE:
       if (int escape = testing::MessageBoxEscapeResult(style_)) Finish(escape, true);
       return 0;
@@ -263,7 +294,7 @@ LRESULT MessageBoxWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 void MessageBoxWindow::Paint() {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd_, &ps);
-  DrawMessageBox(hdc, layout_, style_, ids_, focus_);
+  DrawMessageBox(hdc, layout_, style_);
   EndPaint(hwnd_, &ps);
 }
 

@@ -1,6 +1,9 @@
 // The window of a message box: its layout (icon, wrapped text, a row of
-// buttons), its keyboard and mouse handling and its drawing. Used by
-// MessageBox; not part of the layer's interface.
+// buttons), its keyboard handling and its drawing. The buttons are push
+// button controls, children of the box with the ids of their answers
+// (IDOK, IDNO, ...), so that GetDlgItem finds them; a click on one, or a
+// WM_COMMAND with the id of one of them sent to the box, ends the box with
+// that id. Used by MessageBox; not part of the layer's interface.
 #pragma once
 
 #include <string>
@@ -25,9 +28,9 @@ MessageBoxLayout LayOutMessageBox(const std::string& text, UINT style, int butto
 // The label of a button id, with its '&' marker.
 const char* MessageBoxButtonLabel(int id);
 
-// Draws a laid-out box into its client area (msgbox_paint.cpp).
-void DrawMessageBox(HDC hdc, const MessageBoxLayout& layout, UINT style,
-                    const std::vector<int>& buttons, int focus);
+// Draws a laid-out box into its client area (msgbox_paint.cpp): the icon
+// and the text; the buttons draw themselves.
+void DrawMessageBox(HDC hdc, const MessageBoxLayout& layout, UINT style);
 
 class MessageBoxWindow {
  public:
@@ -48,8 +51,9 @@ class MessageBoxWindow {
   int Result() const { return result_; }
   void Finish(int result, bool answered);
 
-  // The button with the keyboard focus (an index into the buttons).
-  int FocusIndex() const { return focus_; }
+  // Handles a key message for the box or one of its buttons (the modal
+  // loop hands them over before dispatching); false for other messages.
+  bool TakeKey(MSG& msg);
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -57,15 +61,15 @@ class MessageBoxWindow {
   void OnKeyDown(WPARAM key);
   void OnChar(WPARAM ch);
   void Press(int index);
-  int ButtonAt(POINT client) const;
+  void MoveFocus(int index);
   void Paint();
 
   HWND hwnd_;
   UINT style_ = 0;
   std::vector<int> ids_;
+  std::vector<HWND> buttons_;
   MessageBoxLayout layout_;
   int focus_ = 0;
-  int pressed_ = -1;
   bool finished_ = false;
   bool answered_ = false;
   int result_ = 0;

@@ -1,7 +1,8 @@
 // Message boxes: the decisions of each style, the scripted boxes of the
 // harness (caption, text, icon, owner, beep, answers), the real modal box
 // driven by keys (owner disabled and enabled again, Enter, Tab, Esc,
-// mnemonics), a box nobody answers, NULL and system-modal owners, and a
+// mnemonics), its buttons as child controls and WM_COMMAND, a box nobody
+// answers, NULL and system-modal owners, and a
 // Throw through a box.
 #include "menu_test_support.h"
 #include "support/message_boxes.h"
@@ -137,6 +138,74 @@ TEST_F(MessageBoxTest, RealBoxIsModalAndTakesKeys) {
     EXPECT_TRUE(IsWindowEnabled(frame));
     EXPECT_FALSE(IsWindow(box));
     EXPECT_FALSE(platform::testing::ActiveMessageBox());
+    EXPECT_TRUE(platform::testing::MessageBoxRecords().back().answered);
+  }
+}
+
+// The buttons are child controls with the ids of their answers, which
+// GetDlgItem finds; the box ends with the id of a WM_COMMAND that names
+// one of its buttons (ignoring other ids), with the id of a button that is
+// clicked, and with the id of a button pressed from the keyboard.
+TEST_F(MessageBoxTest, ButtonsAreChildControlsAndWmCommandEndsTheBox) {
+  HWND frame = MakeWindow("Frame");
+  enum class Act { kCommand, kClick, kSpaceOnFocus };
+  struct Case {
+    UINT style;
+    std::vector<int> absent;  // ids GetDlgItem must not find
+    std::vector<int> ignored;  // WM_COMMAND ids that end nothing
+    Act act;
+    int id;
+  };
+  const Case cases[] = {
+      {MB_YESNOCANCEL, {IDOK, IDRETRY}, {IDOK, 1200}, Act::kCommand, IDNO},
+      {MB_OKCANCEL | MB_ICONSTOP, {IDYES}, {IDNO}, Act::kCommand, IDCANCEL},
+      {MB_RETRYCANCEL, {IDOK}, {}, Act::kClick, IDRETRY},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, {IDCANCEL}, {}, Act::kSpaceOnFocus, IDIGNORE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    bool checked = false;
+    CurrentHandler() = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+      if (hwnd != frame || message != WM_ENTERIDLE || wParam != MSGF_DIALOGBOX || checked)
+        return false;
+      checked = true;
+      HWND box(static_cast<WORD>(lParam));
+      for (int id : MessageBoxButtons(c.style)) {
+        HWND button = GetDlgItem(box, id);
+        EXPECT_TRUE(button) << id;
+        EXPECT_EQ(GetParent(button), box);
+        EXPECT_EQ(GetDlgCtrlID(button), id);
+        char cls[16];
+        GetClassName(button, cls, sizeof cls);
+        EXPECT_STREQ(cls, "button");
+        EXPECT_TRUE(IsWindowVisible(button));
+      }
+      for (int id : c.absent) EXPECT_FALSE(GetDlgItem(box, id)) << id;
+      for (int id : c.ignored) SendMessage(box, WM_COMMAND, static_cast<WPARAM>(id), 0);
+      EXPECT_TRUE(IsWindow(box));
+      EXPECT_EQ(GetFocus(), GetDlgItem(box, MessageBoxDefaultButton(c.style)));
+      switch (c.act) {
+        case Act::kCommand:
+          PostMessage(box, WM_COMMAND, static_cast<WPARAM>(c.id), 0);
+          break;
+        case Act::kClick: {
+          RECT r;
+          GetWindowRect(GetDlgItem(box, c.id), &r);
+          POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+          platform::user::InjectMouseMove(centre);
+          platform::user::InjectMouseButton(platform::user::MouseButton::Left, true, centre);
+          platform::user::InjectMouseButton(platform::user::MouseButton::Left, false, centre);
+          break;
+        }
+        case Act::kSpaceOnFocus:
+          platform::user::InjectKey(VK_SPACE, true);
+          platform::user::InjectKey(VK_SPACE, false);
+          break;
+      }
+      return false;
+    };
+    EXPECT_EQ(MessageBox(frame, "Datei wird gesperrt", "Noctil", c.style), c.id);
+    EXPECT_TRUE(checked);
     EXPECT_TRUE(platform::testing::MessageBoxRecords().back().answered);
   }
 }
