@@ -6,6 +6,7 @@
 
 #include "report/printing.h"
 #include "search/result_navigator.h"
+#include "shell/about_box.h"
 #include "shell/frame.h"
 #include "shell/message_helpers.h"
 #include "shell/open_document.h"
@@ -38,6 +39,7 @@ constexpr WPARAM kExitCommand = 1940;
 constexpr WPARAM kCloseAllCommand = 18200;
 constexpr WPARAM kCloseNavigatorCommand = 19999;
 constexpr WPARAM kHelpModeCommand = 8205;
+constexpr WPARAM kAboutCommand = 8250;
 constexpr LRESULT kCloseRefused = 15;
 constexpr UINT kAutoScrollTimer = 2;
 constexpr UINT kHelpFileString = 27;
@@ -332,6 +334,9 @@ LRESULT OnFrameCommand(HWND frame, WPARAM wParam, LPARAM lParam) {
       return CloseAllDocWindows(frame);
     case kCloseNavigatorCommand:
       CloseRetrieveWindow();
+      return DefaultFrameResult(frame, WM_COMMAND, wParam, lParam);
+    case kAboutCommand:
+      ShowAboutBox(frame);
       return DefaultFrameResult(frame, WM_COMMAND, wParam, lParam);
     default:
       if (wParam >= kFirstRecentCommand && wParam <= kLastRecentCommand) {
