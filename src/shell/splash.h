@@ -1,6 +1,8 @@
-// The splash dialog shown during start-up, as the message boxes and
-// start-up remove it. The dialog itself comes with the splash; until then
-// start-up shows none and the handle stays 0.
+// The splash dialog: a modeless dialog without owner that shows the
+// product picture in the middle of the screen, in the topmost band, while
+// start-up runs. Start-up shows it (ShowSplash) after the 3-D controls are
+// registered and removes it (RemoveSplash) when it ends or fails; every
+// message box of the shared helpers removes it first.
 #pragma once
 
 #include "wintypes.h"
@@ -8,7 +10,20 @@
 // The splash dialog while it is shown, else none.
 extern HWND SplashWindow;
 
+// Creates the splash from the template "NX_INTRO" when "Intro Dialog" in
+// section [Noctil] of the settings template (SettingsTemplate) is 1, the
+// default, or else from "INTRO2"; modeless, no owner, shown normally and
+// put in the topmost band. Its handle goes to SplashWindow (none when the
+// dialog could not be made; start-up goes on without it).
+void ShowSplash(HINSTANCE instance);
+
 // Takes the splash out of the topmost band, destroys it, releases its
 // dialog procedure instance and sets SplashWindow to none. Nothing when it
 // is gone already.
 void RemoveSplash();
+
+// The splash's dialog procedure: WM_INITDIALOG centres the dialog on the
+// desktop and, on a display of 8 or more bits per pixel, locks "qel_256"
+// and makes its palette; WM_DRAWITEM draws the picture on control 101;
+// WM_DESTROY lets both go.
+BOOL NX_INTROMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
