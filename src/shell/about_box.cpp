@@ -9,6 +9,7 @@
 #include <string>
 
 #include "search/number_text.h"
+#include "shell/frame.h"
 #include "shell/frame_window.h"
 #include "shell/message_helpers.h"
 #include "store/docfile.h"
@@ -31,8 +32,6 @@ constexpr UINT kSharedString = 32010;
 constexpr UINT kBytesString = 23031;
 constexpr UINT kCreditFontString = 268;  // "Helv"
 constexpr DWORD kAboutHelpContext = 8250;
-// F1 in a dialog: the frame's message hook sends this to the dialog.
-constexpr UINT kHelpRequest = WM_USER + 2;
 constexpr int kCreditPoints = 10;
 constexpr int kCreditRestartLines = 50;
 
@@ -75,7 +74,7 @@ void ToggleCredits(HWND dialog) {
 }
 
 void InitAboutBox(HWND dialog) {
-  CenterOverFrameWindow(dialog);
+  CenterOverFrame(dialog, 0);
   gAbout.creditOffset = 0;
   gAbout.creditsRunning = false;
   char text[256];
@@ -162,7 +161,7 @@ BOOL ABOUTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
       return TRUE;
-    case kHelpRequest:
+    case UM_HELP:
       WinHelp(dialog, HelpFilePath, HELP_CONTEXT, kAboutHelpContext);
       return TRUE;
     case WM_DESTROY:

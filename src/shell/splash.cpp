@@ -6,7 +6,6 @@
 #include "shell/about_box.h"
 #include "shell/message_helpers.h"
 #include "shell/packed_dib.h"
-#include "shell/settings.h"
 #include "store/byte_reader.h"
 #include "windows.h"
 
@@ -106,16 +105,19 @@ void DestroySplash() {
 
 }  // namespace
 
-void ShowSplash(HINSTANCE instance) {
-  UINT choice = GetPrivateProfileInt("Noctil", "Intro Dialog", 1, SettingsTemplate);
+void ShowSplash(HINSTANCE instance, WORD introDialog) {
   char name[64];
-  LoadText(choice == 1 ? kSplashTemplateString : kSecondTemplateString, name, sizeof name);
+  LoadText(introDialog == 1 ? kSplashTemplateString : kSecondTemplateString, name, sizeof name);
   gSplashProc = MakeProcInstance(NX_INTROMSGPROC, instance);
   SplashWindow = CreateDialog(instance, name, HWND(), gSplashProc);
   if (!SplashWindow) return;
   ShowWindow(SplashWindow, SW_SHOWNORMAL);
   SetWindowPos(SplashWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // Start-up takes no message from the queue until it ends, so the splash
+  // and its controls paint now or not at all.
   UpdateWindow(SplashWindow);
+  for (HWND child = GetWindow(SplashWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    UpdateWindow(child);
 }
 
 void RemoveSplash() {

@@ -10,12 +10,13 @@
 // The splash dialog while it is shown, else none.
 extern HWND SplashWindow;
 
-// Creates the splash from the template "NX_INTRO" when "Intro Dialog" in
-// section [Noctil] of the settings template (SettingsTemplate) is 1, the
-// default, or else from "INTRO2"; modeless, no owner, shown normally and
-// put in the topmost band. Its handle goes to SplashWindow (none when the
-// dialog could not be made; start-up goes on without it).
-void ShowSplash(HINSTANCE instance);
+// Creates the splash from the template "NX_INTRO" when `introDialog` (the
+// settings template's [Noctil] "Intro Dialog", default 1) is 1, or else
+// from "INTRO2"; modeless, no owner, shown normally, put in the topmost
+// band and painted at once (start-up lets no message through until it
+// ends). Its handle goes to SplashWindow (none when the dialog could not
+// be made; start-up goes on without it).
+void ShowSplash(HINSTANCE instance, WORD introDialog);
 
 // Takes the splash out of the topmost band, destroys it, releases its
 // dialog procedure instance and sets SplashWindow to none. Nothing when it

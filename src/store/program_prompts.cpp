@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "shell/frame.h"
+#include "shell/frame_window.h"
 #include "shell/message_helpers.h"
-#include "store/docfile.h"
 #include "store/record_cache.h"
 #include "view/docwindow.h"
 
@@ -176,7 +176,7 @@ LPCSTR PromptProgramValue(LPCSTR scan) {
 BOOL DISPLAYEDITMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {
-      CenterOverFrameWindow(dialog);
+      CenterOverFrame(dialog, 0);
       std::string question;
       SplitPrompt(gPromptText, question, gProposal);
       SetDlgItemText(dialog, kQuestionControl, question.c_str());

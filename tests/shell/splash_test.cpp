@@ -8,8 +8,6 @@
 #include "platform/display/display.h"
 #include "platform/user/user_input.h"
 #include "shell/about_box.h"
-#include "shell/settings.h"
-#include "shell/shell_test_support.h"
 #include "shell/splash.h"
 #include "support/dialog_script.h"
 #include "support/headless_session.h"
@@ -27,43 +25,25 @@ std::string ShotPath(const std::string& name) {
 
 class SplashTest : public ::testing::Test {
  protected:
-  void SetUp() override { UseTemplate(""); }
-  void TearDown() override {
-    RemoveSplash();
-    SettingsTemplate[0] = 0;
-  }
-  // A settings template holding `body` (none when empty).
-  void UseTemplate(const std::string& body) {
-    std::string path = settings_.PathOf("NOCTIL.ORI");
-    std::filesystem::remove(path);
-    if (!body.empty()) shelltest::WriteWholeFile(path, body);
-    lstrcpyn(SettingsTemplate, path.c_str(), sizeof SettingsTemplate);
-  }
+  void TearDown() override { RemoveSplash(); }
   const platform::testing::DialogRecord* Record() const {
     const auto& records = dialogs_.Records();
     return records.empty() ? nullptr : &records.back();
   }
 
   HeadlessSession session_;
-  shelltest::TempSettingsDir settings_;
   support::ScriptedDialogs dialogs_;
 };
 
-TEST_F(SplashTest, TemplateChosenByTheSettingsTemplate) {
+TEST_F(SplashTest, TemplateChosenByTheIntroDialogSetting) {
   struct Case {
-    const char* body;
+    WORD setting;
     const char* templateName;
   };
-  const Case cases[] = {
-      {"", "NX_INTRO"},
-      {"[Noctil]\r\nIntro Dialog=1\r\n", "NX_INTRO"},
-      {"[Noctil]\r\nIntro Dialog=0\r\n", "INTRO2"},
-      {"[Noctil]\r\nIntro Dialog=7\r\n", "INTRO2"},
-  };
+  const Case cases[] = {{1, "NX_INTRO"}, {0, "INTRO2"}, {7, "INTRO2"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    UseTemplate(c.body);
-    ShowSplash(platform::ProgramInstance());
+    SCOPED_TRACE(c.setting);
+    ShowSplash(platform::ProgramInstance(), c.setting);
     ASSERT_TRUE(SplashWindow);
     ASSERT_NE(Record(), nullptr);
     EXPECT_EQ(Record()->templateName, c.templateName);
@@ -74,11 +54,11 @@ TEST_F(SplashTest, TemplateChosenByTheSettingsTemplate) {
 }
 
 // Centred on the desktop, in the topmost band, showing the picture on its
-// button at 1,1.
+// button at 1,1 at once.
 TEST_F(SplashTest, CentredTopmostWithThePicture) {
-  ShowSplash(platform::ProgramInstance());
+  ShowSplash(platform::ProgramInstance(), 1);
   ASSERT_TRUE(SplashWindow);
-  session_.PumpUntilIdle();
+  // Painted without a message loop, as during start-up.
   ASSERT_TRUE(HeadlessSession::Screenshot(SplashWindow, ShotPath("splash.png")));
   EXPECT_TRUE(IsWindowVisible(SplashWindow));
   // A window brought to the top afterwards stays below the splash.
@@ -102,7 +82,7 @@ TEST_F(SplashTest, CentredTopmostWithThePicture) {
 }
 
 TEST_F(SplashTest, RemoveSplashDestroysItOnce) {
-  ShowSplash(platform::ProgramInstance());
+  ShowSplash(platform::ProgramInstance(), 1);
   HWND splash = SplashWindow;
   ASSERT_TRUE(splash);
   RemoveSplash();
@@ -116,7 +96,7 @@ TEST_F(SplashTest, RemoveSplashDestroysItOnce) {
 TEST_F(SplashTest, SmallScreenLeavesTheTopLeftOffScreen) {
   platform::display::SetBackend(platform::display::CreateHeadlessBackend(SIZE{100, 60}));
   platform::testing::ResetUserState();
-  ShowSplash(platform::ProgramInstance());
+  ShowSplash(platform::ProgramInstance(), 1);
   ASSERT_TRUE(SplashWindow);
   RECT r;
   GetWindowRect(SplashWindow, &r);
