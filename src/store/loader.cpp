@@ -90,6 +90,7 @@ struct LoaderState {
   char anchor[kAnchorNameLength + 1] = {};
 
   LineTarget target = LineTarget::Document;
+  bool endAtCaretDot = false;  // "^." ends the load (report layouts)
   int sectionType = 1;
   int sectionLimit = 0;
   int lineCount = 0;
@@ -543,29 +544,51 @@ bool IsBlankCode(BYTE b) {
   return (b >= 2 && b <= 27) || (b >= 29 && b <= 31);
 }
 
+// The blanks of the blank code at text[i] (27: the next byte counts) and
+// the bytes the code takes.
+int BlankCount(const BYTE* text, std::size_t n, std::size_t i, std::size_t& step) {
+  if (text[i] != 27) {
+    step = 1;
+    return text[i];
+  }
+  step = i + 1 < n ? 2 : 1;
+  return i + 1 < n ? text[i + 1] : 0;
+}
+
+// Steps to the next record of the document; false at its end (a link to
+// 0) and after the damaged-file error for a link that leaves the file,
+// returns to the document's start or loops past the records that fit.
+bool StepToNextRecord(DWORD start, DWORD& steps, DWORD limit) {
+  const DWORD here = CurrentRecordPos();
+  const DWORD next = CurrentRecordNext();
+  if (next == 0) return false;
+  if (CheckChainLink(here, next, ChainEndOfData()) != FormatCheck::None || next == start ||
+      ++steps > limit) {
+    FileErrorAbort();
+    return false;
+  }
+  SetCurrentRecordPos(next);
+  FetchRecord();
+  return true;
+}
+
 // The records of the rest of the document are fetched without being
-// shown, up to its last record; false when the walk found damage.
+// shown, up to its last record.
 void SkipToDocumentEnd(DWORD& steps, DWORD limit) {
   while (!(CurrentRecordFlags() & kRecordLast)) {
-    DWORD here = CurrentRecordPos();
-    DWORD next = CurrentRecordNext();
-    if (next == 0) return;
-    if (CheckChainLink(here, next, ChainEndOfData()) != FormatCheck::None ||
-        next == DocumentStartPos || ++steps > limit) {
-      FileErrorAbort();
-      return;
-    }
-    SetCurrentRecordPos(next);
-    FetchRecord();
+    if (!StepToNextRecord(DocumentStartPos, steps, limit)) return;
   }
 }
 
 enum class RecordEnd { Next, EndOfDocument };
 
-// One record's text into lines.
-RecordEnd LoadRecordText(bool firstOfDocument) {
-  RefindShowAllMatches();
-  L.nextHit = NextHitInRecord();
+// One record's text into lines; `skipFirstLine` for the first record of a
+// report layout, whose first line is its name.
+RecordEnd LoadRecordText(bool skipFirstLine) {
+  if (L.target == LineTarget::Document) {
+    RefindShowAllMatches();
+    L.nextHit = NextHitInRecord();
+  }
   const std::size_t n = CurrentTextLength;
   BYTE* text = CurrentRecord + kRecordHeadSize;
   if (UsesOldRecordFormat(DocVersion())) {
@@ -575,14 +598,14 @@ RecordEnd LoadRecordText(bool firstOfDocument) {
   L.expansionOffset = 0;
   LocateFormatTrailer();
   std::size_t i = 0;
-  if (ReportLayoutMode && firstOfDocument) {
+  if (skipFirstLine) {
     while (i < n && text[i] > 1 && text[i] != kLineBreak) ++i;
     if (i < n && text[i] == kLineBreak) ++i;
     L.lineCounter = 1;
   }
   bool overflow = false;
   while (i < n && text[i] > 1 && !L.stopped) {
-    if (ReportLayoutMode && text[i] == '^' && i + 1 < n && text[i + 1] == '.') {
+    if (L.endAtCaretDot && text[i] == '^' && i + 1 < n && text[i + 1] == '.') {
       return RecordEnd::EndOfDocument;
     }
     ApplyDueEntries();
@@ -607,12 +630,8 @@ RecordEnd LoadRecordText(bool firstOfDocument) {
       continue;
     }
     if (IsBlankCode(b)) {
-      int count = b;
       std::size_t step = 1;
-      if (b == 27) {
-        count = i + 1 < n ? text[i + 1] : 0;
-        step = i + 1 < n ? 2 : 1;
-      }
+      int count = BlankCount(text, n, i, step);
       L.columnCounter += count;
       if (!PutBlanks(count)) {
         overflow = true;
@@ -631,12 +650,8 @@ RecordEnd LoadRecordText(bool firstOfDocument) {
         BYTE after = i < n ? text[i] : 0;
         if (after <= 1) break;
         if (IsBlankCode(after)) {
-          int count = after;
           std::size_t step = 1;
-          if (after == 27) {
-            count = i + 1 < n ? text[i + 1] : 0;
-            step = i + 1 < n ? 2 : 1;
-          }
+          int count = BlankCount(text, n, i, step);
           i += step;
           L.columnCounter += count + 2;
           if (count + 2 >= len) {
@@ -893,6 +908,7 @@ int LoadDocument() {
   if (CurrentTextLength > 0 && CurrentRecord[kRecordHeadSize] == 1) SkipEmptyRecords();
   ResetLoaderFormat();
   HyperlinkDirectory.Clear();
+  L.endAtCaretDot = ReportLayoutMode != 0;
 
   const DWORD limit = ChainWalkLimit();
   DWORD steps = 0;
@@ -911,23 +927,13 @@ int LoadDocument() {
           atEnd = true;
           continue;
       }
-    } else if (LoadRecordText(firstOfDocument) == RecordEnd::EndOfDocument) {
+    } else if (LoadRecordText(ReportLayoutMode && firstOfDocument) == RecordEnd::EndOfDocument) {
       if (!L.stopped) SkipToDocumentEnd(steps, limit);
       break;
     }
     firstOfDocument = false;
     if (L.stopped || (CurrentRecordFlags() & kRecordLast)) break;
-    const DWORD here = CurrentRecordPos();
-    const DWORD next = CurrentRecordNext();
-    if (next == 0) break;
-    if (CheckChainLink(here, next, ChainEndOfData()) != FormatCheck::None ||
-        next == DocumentStartPos || ++steps > limit) {
-      // A chain that leaves the file or loops inside the document.
-      FileErrorAbort();
-      break;
-    }
-    SetCurrentRecordPos(next);
-    FetchRecord();
+    if (!StepToNextRecord(DocumentStartPos, steps, limit)) break;
   }
   if (L.stopped) {
     ExpansionFlag = 0;
@@ -950,76 +956,25 @@ namespace {
 
 // The lines of the current record chain of a report template into a
 // section table, from the template's second line.
-void LayoutSectionLines(int type, int limit, bool stopAtCaretDot) {
+void LayoutSectionLines(int type, int limit, bool endAtCaretDot) {
   L = LoaderState{};
   L.quiet = true;
   L.target = LineTarget::Section;
   L.sectionType = type;
   L.sectionLimit = std::min(limit, kSectionLineLimit);
+  L.endAtCaretDot = endAtCaretDot;
   FreeSectionLines(type);
   gSectionCounts[type - 1] = 0;
   ResetLoaderFormat();
   const DWORD start = CurrentRecordPos();
-  const DWORD steps = ChainWalkLimit();
+  const DWORD limitSteps = ChainWalkLimit();
+  DWORD steps = 0;
   bool first = true;
-  for (DWORD step = 0; step <= steps && L.lineCount < L.sectionLimit && !L.stopped; ++step) {
-    const std::size_t n = CurrentTextLength;
-    const BYTE* text = CurrentRecord + kRecordHeadSize;
-    L.columnCounter = 0;
-    L.expansionOffset = 0;
-    LocateFormatTrailer();
-    std::size_t i = 0;
-    if (first) {
-      // The template's first line is its name.
-      while (i < n && text[i] > 1 && text[i] != kLineBreak) ++i;
-      if (i < n && text[i] == kLineBreak) ++i;
-      L.lineCounter = 1;
-    }
+  while (L.lineCount < L.sectionLimit && !L.stopped) {
+    if (!RecordTextEmpty() && LoadRecordText(first) == RecordEnd::EndOfDocument) break;
     first = false;
-    bool done = false;
-    bool lineStart = true;
-    while (i < n && text[i] > 1 && L.lineCount < L.sectionLimit) {
-      if (stopAtCaretDot && lineStart && text[i] == '^' && i + 1 < n && text[i + 1] == '.') {
-        done = true;
-        break;
-      }
-      lineStart = false;
-      ApplyDueEntries();
-      BYTE b = text[i];
-      if (L.placeholder) {
-        PutChar(static_cast<char>(L.placeholder));
-        L.placeholder = 0;
-        ++L.columnCounter;
-        ++i;
-      } else if (b == kLineBreak) {
-        EndLine();
-        L.columnCounter = 0;
-        ++L.lineCounter;
-        lineStart = true;
-        ++i;
-      } else if (IsBlankCode(b)) {
-        int count = b == 27 ? (i + 1 < n ? text[i + 1] : 0) : b;
-        i += (b == 27 && i + 1 < n) ? 2 : 1;
-        L.columnCounter += count;
-        PutBlanks(std::min(count, kMaxLineCharacters - L.length));
-      } else {
-        ++L.columnCounter;
-        PutChar(static_cast<char>(b));
-        ++i;
-      }
-    }
-    if (done) break;
-    ApplyEntriesDueExactly();
-    EndLine();
     if (CurrentRecordFlags() & kRecordLast) break;
-    const DWORD here = CurrentRecordPos();
-    const DWORD next = CurrentRecordNext();
-    if (next == 0 || CheckChainLink(here, next, ChainEndOfData()) != FormatCheck::None ||
-        next == start) {
-      break;
-    }
-    SetCurrentRecordPos(next);
-    FetchRecord();
+    if (!StepToNextRecord(start, steps, limitSteps)) break;
   }
   if (CurrentRecordPos() != start) {
     SetCurrentRecordPos(start);

@@ -198,6 +198,29 @@ TEST_F(LoaderObjectsTest, ObjectsLoadPlainAndCompressed) {
   }
 }
 
+TEST_F(LoaderObjectsTest, ScrambledFilesUnscrambleTheirPicturesAndObjects) {
+  Load(std::string("scrambled\n") + kThreePictures);
+  for (int k = 0; k < 3; ++k) EXPECT_NE(Picture(k).handle, 0) << k;
+  BYTE back[4] = {};
+  EXPECT_EQ(GetBitmapBits(HBITMAP(Picture(2).handle), 4, back), 4);
+  EXPECT_EQ(back[0], 0xAA);
+  EXPECT_EQ(back[2], 0xAA);
+  FreeAllLines();
+  _lclose(DocFileHandle);
+  DocFileHandle = 0;
+  for (const char* storage : {"plain", "compressed"}) {
+    SCOPED_TRACE(storage);
+    Load(std::string("scrambled\n") + OleDocument(storage));
+    ASSERT_NE(OleObjectTable[0], nullptr);
+    platform::ole::ObjectInfo info;
+    ASSERT_TRUE(platform::ole::QueryObjectInfo(OleObjectTable[0]->object, info));
+    EXPECT_EQ(std::string(info.native.begin(), info.native.end()), "Inhalt");
+    FreeAllLines();
+    _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
+}
+
 // Where the parts of the stored entry of the first object lie.
 constexpr DWORD kOleHead = 47;
 
@@ -405,18 +428,29 @@ TEST_F(LoaderObjectsTest, BookmarksAreFoundByNameAndTheWalkEnds) {
 
 // --- Report templates ------------------------------------------------------------------------
 
-TEST_F(LoaderObjectsTest, SectionLinesOfAReportTemplate) {
-  qel::QelFile file = qel::ParseDescription(
-      "document\ntext \"eins\"\n"
-      "report vorlage\ntext \"Vorlage\\nKopf 1\\nKopf 2\\nKopf 3\"\n"
-      "entry line=1 col=0 style=1\n");
-  qel::Layout layout;
-  qel::BuildQel(file, layout);
-  Write(file, layout);
-  ASSERT_GT(OpenDocFile(), 0);
-  ASSERT_TRUE(CreateSectionLineTables());
-  SetCurrentRecordPos(layout.reportRecords[0][0]);
-  FetchRecord();
+class SectionLinesTest : public LoaderObjectsTest {
+ protected:
+  // Opens a file with one document and the report template `text`, whose
+  // record becomes current, with the section tables made.
+  void OpenTemplate(const std::string& text, const std::string& entries = "") {
+    qel::QelFile file = qel::ParseDescription("document\ntext \"eins\"\nreport vorlage\ntext \"" +
+                                              text + "\"\n" + entries);
+    qel::Layout layout;
+    qel::BuildQel(file, layout);
+    Write(file, layout);
+    ASSERT_GT(OpenDocFile(), 0);
+    ASSERT_TRUE(CreateSectionLineTables());
+    SetCurrentRecordPos(layout.reportRecords[0][0]);
+    FetchRecord();
+  }
+  void TearDown() override {
+    FreeSectionLineTables();
+    LoaderObjectsTest::TearDown();
+  }
+};
+
+TEST_F(SectionLinesTest, HeaderLinesOfAReportTemplate) {
+  OpenTemplate("Vorlage\\nKopf 1\\nKopf 2\\nKopf 3", "entry line=1 col=0 style=1\n");
   LayoutHeaderLines(2);
   ASSERT_EQ(gSectionCounts[0], 2);
   LineBuffer* line = LockSectionLine(0, 1);
@@ -427,23 +461,12 @@ TEST_F(LoaderObjectsTest, SectionLinesOfAReportTemplate) {
   line = LockSectionLine(1, 1);
   EXPECT_STREQ(line->text, "Kopf 2");
   UnlockSectionLine(1, 1);
-  FreeSectionLineTables();
 }
 
-TEST_F(LoaderObjectsTest, FooterLinesEndAtCaretDot) {
-  qel::QelFile file = qel::ParseDescription(
-      "document\ntext \"eins\"\n"
-      "report vorlage\ntext \"Vorlage\\nFuss 1\\nFuss 2\\n^.\\nnicht\"\n");
-  qel::Layout layout;
-  qel::BuildQel(file, layout);
-  Write(file, layout);
-  ASSERT_GT(OpenDocFile(), 0);
-  ASSERT_TRUE(CreateSectionLineTables());
-  SetCurrentRecordPos(layout.reportRecords[0][0]);
-  FetchRecord();
+TEST_F(SectionLinesTest, FooterLinesEndAtCaretDot) {
+  OpenTemplate("Vorlage\\nFuss 1\\nFuss 2\\n^.\\nnicht");
   LayoutFooterLines();
   EXPECT_EQ(gSectionCounts[1], 2);
-  FreeSectionLineTables();
 }
 
 TEST_F(LoaderObjectsTest, ReportLayoutModeSkipsTheNameAndEndsAtCaretDot) {

@@ -305,6 +305,8 @@ TEST_F(LoaderTest, DamagedTrailersEndInTheDamagedFileError) {
       "document\ntext \"eins\"\ntrailer 03 C0 00\n",
       // A font index past the font table.
       "font \"Arial\"\nfont \"Courier New\"\ndocument\ntext \"eins\"\nentry line=0 col=0 font=5\n",
+      // A trailer length beyond the record's data.
+      "document\ntext \"eins\"\ntrailer 50 C0\n",
       // A picture directory longer than the trailer.
       "document\ntext \"eins\"\ntrailer 06 01 04 40 00 00\n",
   };
