@@ -97,6 +97,8 @@ struct LoaderState {
   bool quiet = false;
   bool progressive = false;
   bool stopped = false;  // interrupted, or a line could not be opened
+  bool interruptLine = false;  // the stop appended the interrupt line
+  int defaultFont = -1;        // the program's default font, once looked up
   int targetLine = -1;
   const BYTE* nextHit = nullptr;
   HCURSOR previousCursor;
@@ -500,7 +502,10 @@ void EndLine() {
   line->attributes.anchorName = anchorId;
   if (!OwnFirstLineMargins) {
     line->attributes.firstLineMargin = line->attributes.leftMargin;
-    if (ReportOutputFlag) line->attributes.font = static_cast<BYTE>(DefaultProgramFontIndex());
+    if (ReportOutputFlag) {
+      if (L.defaultFont < 0) L.defaultFont = DefaultProgramFontIndex();
+      line->attributes.font = static_cast<BYTE>(L.defaultFont);
+    }
   }
   if (!toSection && L.progressive && !L.quiet) {
     DrawLineWhileLoading(CurrentDocWindow, *line, L.lineCount);
@@ -532,6 +537,7 @@ void EndInterrupted() {
         line->attributes.bold = 1;
         line->attributes.alignment = 3;
         UnlockLine(L.lineCount);
+        L.interruptLine = true;
       }
     }
   }
@@ -938,7 +944,7 @@ int LoadDocument() {
   if (L.stopped) {
     ExpansionFlag = 0;
     RestoreCursor();
-    LastLine = std::clamp(LastLine, 0, kLastLineIndex);
+    if (!L.interruptLine) LastLine = std::max(L.lineCount - 1, 0);
   } else {
     EndOfDocument();
   }

@@ -360,6 +360,9 @@ TEST_F(LoaderTest, ALineThatCannotBeOpenedShowsTheMemoryBox) {
       }
     }
     for (int i = 0, count = LineCount(); i < count; ++i) EXPECT_FALSE(Line(i).text.empty()) << i;
+    if (LineCount() > 0) {
+      EXPECT_EQ(LastLine, LineCount() - 1);
+    }
   }
   EXPECT_TRUE(sawBox);
 }
