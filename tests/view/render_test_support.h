@@ -29,9 +29,11 @@ struct LineSpec {
 };
 
 // Attributes of a plain left-aligned 10-point line between the margins 0
-// and 96 (six inches).
+// and 96 (six inches), black on white.
 inline LineAttributes PlainAttributes() {
   LineAttributes a{};
+  a.colour = 1;
+  a.background = 16;
   a.size = 10;
   a.alignment = 2;
   a.rightMargin = 96;
