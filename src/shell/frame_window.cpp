@@ -17,6 +17,7 @@
 #include "shell/winmain.h"
 #include "store/doc_context.h"
 #include "store/record_cache.h"
+#include "view/colours_zoom.h"
 #include "view/docwindow.h"
 
 #include "ctl3d.h"
@@ -38,6 +39,7 @@ constexpr WPARAM kLastRecentCommand = 1934;
 constexpr WPARAM kExitCommand = 1940;
 constexpr WPARAM kCloseAllCommand = 18200;
 constexpr WPARAM kCloseNavigatorCommand = 19999;
+constexpr WPARAM kZoomDialogCommand = 2695, kZoomInCommand = 2696, kZoomOutCommand = 2697;
 constexpr WPARAM kHelpModeCommand = 8205;
 constexpr WPARAM kAboutCommand = 8250;
 constexpr LRESULT kCloseRefused = 15;
@@ -332,6 +334,15 @@ LRESULT OnFrameCommand(HWND frame, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kCloseAllCommand:
       return CloseAllDocWindows(frame);
+    case kZoomDialogCommand:
+      RunZoomDialog(frame);
+      return 0;
+    case kZoomInCommand:
+      ZoomIn();
+      return 0;
+    case kZoomOutCommand:
+      ZoomOut();
+      return 0;
     case kCloseNavigatorCommand:
       CloseRetrieveWindow();
       return DefaultFrameResult(frame, WM_COMMAND, wParam, lParam);

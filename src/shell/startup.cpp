@@ -237,6 +237,14 @@ void SetNewLineMargins() {
     gNewLineDefaults.leftMargin = static_cast<BYTE>(gSettings.lineLeftMargin);
   if (gSettings.lineRightMargin >= 0 && gSettings.lineRightMargin <= 255)
     gNewLineDefaults.rightMargin = static_cast<BYTE>(gSettings.lineRightMargin);
+  // New lines take the text colour and background of the settings ("Font
+  // Color", "Font Bk Color"); colour numbers outside 1..16 give their
+  // defaults, black text on white.
+  auto colour = [](int v, BYTE fallback) {
+    return v >= 1 && v <= 16 ? static_cast<BYTE>(v) : fallback;
+  };
+  gNewLineDefaults.colour = colour(gSettings.fontColor, 1);
+  gNewLineDefaults.background = colour(gSettings.fontBkColor, 16);
 }
 
 bool IsAbsolutePath(LPCSTR path) {

@@ -448,7 +448,6 @@ void DocWndButtonDown(HWND hwnd, WPARAM, LPARAM) {
 }
 void DocWndButtonUp(HWND, WPARAM, LPARAM) {}
 void DocWndDoubleClick(HWND, WPARAM, LPARAM) {}
-void ShowDocContextMenu(HWND, LPARAM) {}
 void EmbedDroppedFile(HWND, WPARAM drop) {
   if (drop) DragFinish(HDROP(static_cast<WORD>(drop)));
 }

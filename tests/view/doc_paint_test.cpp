@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "imaging.h"
 #include "search/doc_history.h"
 #include "shell/settings.h"
 #include "shell/statusline.h"
@@ -22,6 +19,7 @@
 #include "view/caret_context.h"
 #include "view/doc_paint.h"
 #include "view/line_draw.h"
+#include "view/reference_picture.h"
 #include "view/render_test_support.h"
 
 namespace {
@@ -90,52 +88,6 @@ TEST_F(DocPaintTest, AShortDocumentShowsTheBackgroundAndTheEndMarkBelowIt) {
   EXPECT_EQ(Pixel(200, 150), RGB(0, 128, 0));
 }
 
-// Compares the window with the reference picture of `name` in
-// tests/view/reference: a pixel matches when no channel differs by more
-// than 64 (anti-aliased glyph edges), and at most 0.5 % of the pixels may
-// miss. NOCTIL_UPDATE_REFERENCES=1 writes the picture anew instead.
-void ExpectLooksLikeReference(HWND hwnd, const std::string& name) {
-  const std::string path = std::string(NOCTIL_SOURCE_DIR) + "/tests/view/reference/" + name;
-  if (std::getenv("NOCTIL_UPDATE_REFERENCES")) {
-    ASSERT_TRUE(support::HeadlessSession::Screenshot(hwnd, path));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing reference " << path;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  HIMAGE image = ImageFromData(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-  ASSERT_GT(image, 0);
-  int w = 0, h = 0, bpp = 0;
-  HGLOBAL dib = ImageGetDib(image, &w, &h, &bpp);
-  ASSERT_TRUE(dib);
-  const BYTE* packed = static_cast<const BYTE*>(GlobalLock(dib));
-  BITMAPINFOHEADER header{};
-  std::memcpy(&header, packed, sizeof header);
-  const BYTE* bits = packed + header.biSize;
-  const int stride = ((w * 3) + 3) & ~3;
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  RECT frame{};
-  GetWindowRect(hwnd, &frame);
-  const int ox = origin.x - frame.left, oy = origin.y - frame.top;
-  int misses = 0, total = 0;
-  for (int y = 0; y < client.bottom && y + oy < h; ++y)
-    for (int x = 0; x < client.right && x + ox < w; ++x) {
-      const BYTE* px = bits + static_cast<std::size_t>(h - 1 - (y + oy)) * stride + (x + ox) * 3;
-      COLORREF c = support::HeadlessSession::ClientPixel(hwnd, x, y);
-      const bool near = std::abs(px[2] - GetRValue(c)) <= 64 && std::abs(px[1] - GetGValue(c)) <= 64 &&
-                        std::abs(px[0] - GetBValue(c)) <= 64;
-      misses += near ? 0 : 1;
-      ++total;
-    }
-  GlobalUnlock(dib);
-  ImageFree(image);
-  EXPECT_GT(total, 0);
-  EXPECT_LE(misses * 200, total) << name << ": " << misses << " of " << total << " pixels differ";
-}
-
 TEST_F(DocPaintTest, AFormattedDocumentLooksAsItsFormatsSay) {
   LineAttributes heading = PlainAttributes();
   heading.alignment = 3;
@@ -163,7 +115,7 @@ TEST_F(DocPaintTest, AFormattedDocumentLooksAsItsFormatsSay) {
   HitList.count = 1;
   HitList.hits[0] = SearchHit{1, 25, 7};
   Paint();
-  ExpectLooksLikeReference(hwnd_, "formatted_document.png");
+  render_test::ExpectLooksLikeReference(hwnd_, "formatted_document.png");
 }
 
 TEST_F(DocPaintTest, TheCaretIsRemadeAtTheHeightOfItsLine) {

@@ -77,6 +77,9 @@ class RenderFixture : public swap_test::SwapFixture {
   }
 
   void TearDown() override {
+    TopStripHeight = 0;
+    TopLine = 0;
+    HorizontalOrigin = -20;
     SelectObject(dc_, oldBitmap_);
     DeleteObject(bitmap_);
     DeleteDC(dc_);
