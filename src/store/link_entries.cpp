@@ -7,7 +7,9 @@
 #include <cstring>
 #include <span>
 
+#include "shell/command_table.h"
 #include "shell/file_errors.h"
+#include "shell/startup_tables.h"
 #include "store/byte_reader.h"
 #include "store/docfile.h"
 #include "store/record_cache.h"
@@ -28,6 +30,18 @@ void CopyField(ByteReader& r, BYTE n, std::array<char, N>& field) {
   std::size_t keep = std::min(bytes.size(), N - 1);
   std::memcpy(field.data(), bytes.data(), keep);
   field[keep] = 0;
+}
+
+// Files of version 300 and older store an old command number: its command
+// becomes the index of the first CommandTable entry that holds it. A
+// number without a command stays as read.
+DWORD CommandIndexOfLegacy(DWORD number) {
+  if (number >= LegacyCommandTable.size()) return number;
+  const WORD id = LegacyCommandTable[number];
+  for (std::size_t i = 0; i < CommandTable.size(); ++i) {
+    if (CommandTable[i].id == id && id != 0) return static_cast<DWORD>(i);
+  }
+  return number;
 }
 
 }  // namespace
@@ -73,6 +87,7 @@ int ReadHyperlinkEntry(int, int index) {
     }
     case HyperlinkKind::MenuCommand:
       record->command = r.U32();
+      if (DocVersion() < kCurrentDocVersion) record->command = CommandIndexOfLegacy(record->command);
       break;
     default:
       delete record;

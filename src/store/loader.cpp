@@ -770,6 +770,21 @@ void AskAboutLinks() {
   }
 }
 
+// The view stands at `line`: top and caret line, the caret and an empty
+// selection at `column`; the window is repainted.
+void PlaceView(int line, BYTE column) {
+  TopLine = line;
+  CaretLine = line;
+  CaretColumn = column;
+  SelAnchorLine = SelExtentLine = line;
+  SelAnchorColumn = SelExtentColumn = column;
+  if (LineBuffer* b = LockLine(line)) {
+    CaretLineLength = b->textLength;
+    UnlockLine(line);
+  }
+  InvalidateDocWindow(nullptr);
+}
+
 void EndOfDocument() {
   NextDocumentPosition = CurrentRecordNext();
   if (HeaderByte(kUpdateLinksAtLoad)) UpdateLinkedObjects();
@@ -797,9 +812,12 @@ void EndOfDocument() {
   }
   if (L.targetLine >= 0) {
     LoadTarget = {L.targetLine, 0, 0};
+    PlaceView(L.targetLine, 0);
   } else if (PositionAtFirstHit && HitList.count > 0) {
-    LoadTarget = {HitList.hits[0].line, static_cast<BYTE>(HitList.hits[0].column), 1};
+    const SearchHit& hit = HitList.hits[0];
+    LoadTarget = {hit.line, static_cast<BYTE>(hit.column), 1};
     PositionAtFirstHit = 0;
+    PlaceView(hit.line, static_cast<BYTE>(hit.column));
   }
   if (!L.quiet && DisplayLoadCounter > 0) --DisplayLoadCounter;
   PendingAnchorName[0] = 0;
@@ -823,6 +841,12 @@ void PrepareLoad() {
   EngineHitTableCount = 0;
   LastLine = 0;
   LoadTarget = LoadPlacement{};
+  CaretLine = 0;
+  CaretColumn = 0;
+  CaretLineLength = 0;
+  SelAnchorLine = SelExtentLine = 0;
+  SelAnchorColumn = SelExtentColumn = 0;
+  TopLine = 0;
   PictureDirectory.Clear();
   HyperlinkDirectory.Clear();
   OleDirectory.Clear();

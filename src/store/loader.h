@@ -60,9 +60,9 @@ void FreeDocPageTexts();
 // margins.
 extern BOOL OwnFirstLineMargins;
 
-// The view position a load asks for: the line that becomes the top and
-// caret line (-1 none), the caret column, and whether the selection covers
-// the first hit. The document window applies it.
+// The view position the last load took: the line that became the top and
+// caret line (-1 none: the view stays at the top), the caret column, and
+// whether it is the first search hit.
 struct LoadPlacement {
   int line = -1;
   BYTE column = 0;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "loader_test_support.h"
+#include "shell/command_table.h"
 #include "shell/fonts.h"
+#include "shell/startup_tables.h"
 
 namespace {
 
@@ -378,6 +380,22 @@ TEST_F(LoaderObjectsTest, HyperlinkEntriesOfEveryKind) {
   ASSERT_NE(HyperlinkTable[4], nullptr);
   EXPECT_STREQ(HyperlinkTable[4]->first.data(), "-x datei");
   EXPECT_STREQ(HyperlinkTable[4]->second.data(), "prog");
+}
+
+TEST_F(LoaderObjectsTest, OldMenuCommandNumbersBecomeCommandIndexes) {
+  auto savedLegacy = LegacyCommandTable;
+  auto savedTable = CommandTable;
+  LegacyCommandTable[7] = 2610;
+  CommandTable[5].id = 2610;
+  Load(
+      "version 300\nlink alt kind=6 command=7\nlink fremd kind=6 command=500\n"
+      "document\ntext \"abc\"\nentry line=0 col=1 link=alt\nentry col=2 link=fremd\n");
+  ASSERT_NE(HyperlinkTable[1], nullptr);
+  EXPECT_EQ(HyperlinkTable[1]->command, 5u);
+  ASSERT_NE(HyperlinkTable[2], nullptr);
+  EXPECT_EQ(HyperlinkTable[2]->command, 500u);  // no old command: kept as read
+  LegacyCommandTable = savedLegacy;
+  CommandTable = savedTable;
 }
 
 TEST_F(LoaderObjectsTest, DamagedHyperlinkEntries) {

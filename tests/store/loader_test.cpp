@@ -133,7 +133,13 @@ TEST_F(LoaderTest, PendingAnchorPlacesTheView) {
   EXPECT_EQ(Line(2).anchor, "Kapitel 2");
   EXPECT_EQ(Line(1).anchor, "");
   EXPECT_EQ(LoadTarget.line, 2);
+  EXPECT_EQ(TopLine, 2);
+  EXPECT_EQ(CaretLine, 2);
+  EXPECT_EQ(CaretColumn, 0);
   EXPECT_EQ(PendingAnchorName[0], 0);
+  LoadFirst();  // without a pending name the view starts at the top
+  EXPECT_EQ(LoadTarget.line, -1);
+  EXPECT_EQ(TopLine, 0);
 }
 
 TEST_F(LoaderTest, AnchorNamesAreCutAt31Characters) {

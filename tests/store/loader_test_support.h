@@ -17,6 +17,7 @@
 #include "store/loader.h"
 #include "store/stored_objects.h"
 #include "store/window_tables.h"
+#include "view/docwindow.h"
 #include "view/ole_client.h"
 
 namespace loader_test {
