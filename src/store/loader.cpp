@@ -34,6 +34,7 @@
 #include "store/navigation.h"
 #include "store/record_cache.h"
 #include "store/stored_objects.h"
+#include "store/window_tables.h"
 #include "view/docwindow.h"
 #include "view/ole_client.h"
 
@@ -871,6 +872,16 @@ void ResetLoaderFormat() {
   a.italic = d.italic;
   a.underline = d.underline;
   a.strikeOut = d.strikeOut;
+  if (WindowDefaultFormat) {
+    // The window's DefaultFormat gives the face and the styles.
+    const DefaultFormat f = CurrentDefaultFormat();
+    a.font = f.font;
+    a.size = f.size;
+    a.bold = f.bold;
+    a.italic = f.italic;
+    a.underline = f.underline;
+    a.strikeOut = f.strikeOut;
+  }
   a.spacing = 2;
   a.background = d.background;
   a.alignment = 2;

@@ -94,6 +94,22 @@ TEST_F(LoaderTest, LineStartEntriesSetTheAttributesThatCarryOn) {
   EXPECT_EQ(third.attributes.leftMargin, 8);
 }
 
+TEST_F(LoaderTest, LinesStartFromTheWindowsDefaultFormat) {
+  WindowDefaultFormat = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DefaultFormat));
+  SetCurrentDefaultFormat(DefaultFormat{12, 3, 1, 0, 1, 0});
+  Load("set leftMargin 6\nset firstLineIndent 2\ndocument\ntext \"eins\"\n");
+  auto a = Line(0).attributes;
+  EXPECT_EQ(a.size, 12);
+  EXPECT_EQ(a.font, 3);
+  EXPECT_EQ(a.bold, 1);
+  EXPECT_EQ(a.italic, 1);
+  EXPECT_EQ(a.alignment, 2);
+  EXPECT_EQ(a.leftMargin, 6);
+  EXPECT_EQ(a.firstLineMargin, 6);  // the left margin, without own first-line margins
+  GlobalFree(WindowDefaultFormat);
+  WindowDefaultFormat = HGLOBAL();
+}
+
 TEST_F(LoaderTest, OwnFirstLineMarginsKeepTheIndent) {
   Load("document\ntext \"eins\\nzwei\"\nentry line=0 col=0 left=8 lineflags=0x14 indent=2\n");
   auto first = Line(0);
