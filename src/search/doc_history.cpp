@@ -119,12 +119,16 @@ int RetrievePreviousDocument() {
   return 1;
 }
 
-void RetrieveNextDocument() {
+int RetrieveNextDocument() {
   const DWORD number = CurrentDocNumber;
   SearchRunning = 1;
+  // The shown document keeps its hits when no further document matches:
+  // it stays shown, and "Suche beendet" stays on the status line.
+  const HitListTable shownHits = HitList;
   HitList.count = 0;
   MatchResult r = FindNextMatch();
   if (!r) {
+    HitList = shownHits;
     CurrentDocNumber = number;
     SearchRunning = 0;
     if (MultiFileSearch) {
@@ -133,7 +137,7 @@ void RetrieveNextDocument() {
       SetStatusMessage("Suche beendet");
       if (gSettings.stopSound) Beep();
     }
-    return;
+    return 0;
   }
   if (!(OutputFlags & kListOutput)) {
     SearchRunning = 0;
@@ -144,4 +148,5 @@ void RetrieveNextDocument() {
     SearchWindow.refreshEditMode();
   }
   SearchRunning = 0;
+  return 1;
 }

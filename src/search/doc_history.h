@@ -58,6 +58,7 @@ void StepDocHistoryBack();
 int StepDocHistoryForward();
 // The navigator's "<< Vorige" and "Naechste >>" steps.
 int RetrievePreviousDocument();
-void RetrieveNextDocument();
+// 1 when a document was shown.
+int RetrieveNextDocument();
 // Frees the index term stack with the hit set of each term.
 void FreeIndexTerms();

@@ -46,7 +46,6 @@ WORD ProgressStep = 250;
 BOOL PumpStopped = 0;
 HWND SecondShadow;
 HFONT ButtonFont;
-bool ClassesRegistered = false;
 
 HWND Child(WORD id) {
   return ResultNavigator ? GetDlgItem(ResultNavigator, id) : HWND();
@@ -125,10 +124,7 @@ void StepDocuments(bool forward) {
   EnableChild(kIdNext, FALSE);
   EnableChild(kIdPrevious, FALSE);
   EnableChild(kIdHitForward, FALSE);
-  if (forward)
-    RetrieveNextDocument();
-  else
-    RetrievePreviousDocument();
+  const int shown = forward ? RetrieveNextDocument() : RetrievePreviousDocument();
   EnableFrame(TRUE);
   SearchRunning = 0;
   FirstDocumentHit();
@@ -143,7 +139,7 @@ void StepDocuments(bool forward) {
   }
   if (HitList.count) MoveCaretToHit(CurrentHit);
   SearchWindow.invalidate();
-  ShowDocumentHitCount();
+  if (shown) ShowDocumentHitCount();
 }
 
 void CancelSearch() {
@@ -280,8 +276,11 @@ LRESULT SHADWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The classes are registered on first use (and again after the window
+// system was reset).
 void RegisterClasses() {
-  if (ClassesRegistered) return;
+  WNDCLASS known{};
+  if (GetClassInfo(platform::ProgramInstance(), kNavigatorClass, &known)) return;
   WNDCLASS wc{};
   wc.lpfnWndProc = RETRIEVEMSGPROC;
   wc.hInstance = platform::ProgramInstance();
@@ -294,7 +293,6 @@ void RegisterClasses() {
   shadow.hInstance = platform::ProgramInstance();
   shadow.lpszClassName = kShadowClass;
   RegisterClass(&shadow);
-  ClassesRegistered = true;
 }
 
 // Takes and handles every waiting message; the navigator's dialog keys
