@@ -104,8 +104,6 @@ extern LinkedTermSave LinkedTerm;
 // special character (header byte 155, "=" when 0).
 BYTE FieldChar();
 BYTE SecondSpecialChar();
-// The decimal character of the number format.
-extern char DecimalChar;
 
 // Token routines; none changes global state.
 LPCSTR SkipBlanks(LPCSTR p);
@@ -183,6 +181,17 @@ extern DWORD CandidateIndex;
 
 int EvaluateDocument();
 int EvaluateFieldTerm();
+int EvaluateExpression(int continuing);
+// Field values and totals.
+extern double CurrentValue;
+extern double ExprValue;
+extern BYTE TotalsFilled;  // entries filled by the current evaluation
+extern BYTE TotalsCount;   // the most any evaluation filled: the entries shown
+extern BYTE TotalsCursor;  // the entry the next totals term fills
+void ParseNumberOrTime(const BYTE* text);
+// The number with `decimals` places, the decimal character of the number
+// format and its thousands character between groups of three digits.
+void FormatWithThousands(double value, int decimals, char* out, std::size_t size);
 void ClearFieldTotals();
 // 2 when totals were shown, else 0.
 int ShowFieldTotals();

@@ -39,8 +39,6 @@ namespace {
 
 // The string of the command error text.
 constexpr UINT kCommandErrorStringId = 22702;
-BYTE TotalsFilled = 0;
-BYTE TotalsCount = 0;
 
 // Terms a query can hold at most: every term takes at least one byte of
 // the text, so a walk longer than the text has stopped advancing.
@@ -163,15 +161,6 @@ int RunGroupEndCommands() {
 enum class Step { Next, Again, Return, Exhausted, GroupPasses };
 
 }  // namespace
-
-void ClearFieldTotals() {
-  TotalsFilled = 0;
-  TotalsCount = 0;
-}
-
-int ShowFieldTotals() {
-  return 0;
-}
 
 void ClearReportPageBuffer() {}
 
@@ -452,6 +441,7 @@ int EvaluateDocument() {
   } else {
     LinkedTerm = LinkedTermSave{};
     TotalsFilled = 0;
+    TotalsCursor = 0;
     ColumnMode = 1;
     OutputColumn = 0;
     OutputCommandIndex = 0;
@@ -478,11 +468,13 @@ int EvaluateDocument() {
     int r;
     if (CommandError == kCmdStopDocument || CommandError == kCmdShowMatched) {
       r = CommandError == kCmdShowMatched;
-    } else if (OperatorCode) {
-      // Comparisons and arithmetic on field values are not built into this
-      // evaluator yet; the query is refused rather than answered wrongly.
+    } else if (OperatorCode && CalendarState) {
+      // Date comparisons are not built into this evaluator yet; the query
+      // is refused rather than answered wrongly.
       CommandError = kCmdSyntax;
       r = 0;
+    } else if (OperatorCode) {
+      r = EvaluateExpression(0);
     } else {
       r = EvaluateFieldTerm();
       FuzzyLevel = RunFuzzyLevel;
@@ -514,27 +506,4 @@ int EvaluateDocument() {
     mask = ReadNextTerm();
   }
   return 0;
-}
-
-int EvaluateFieldTerm() {
-  GoToDocumentStart();
-  const int found = FindTermInDocument(CurrentRecordText());
-  if (!found) {
-    if (LinkFollows) {
-      ReadNextTerm();
-      InFieldMode = 0;
-      if (CommandError == kCmdShowMatched) return 1;
-    }
-    return 0;
-  }
-  if (!PhraseTerm) AddMatchEntry();
-  if (SuffixMode) return 1;
-  if (LinkFollows) {
-    ReadNextTerm();
-    if (CommandError == kCmdStopDocument || CommandError == kCmdShowMatched ||
-        CommandError == kCmdPageFull)
-      return CommandError == kCmdShowMatched;
-    return MatchWithinTerm();
-  }
-  return 1;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "search/engine_internal.h"
+#include "shell/settings.h"
 #include "store/charutil.h"
 #include "store/dates.h"
 #include "store/docfile.h"
@@ -30,7 +31,6 @@ BYTE OperatorCode = 0;
 BYTE CalendarFollows = 0;
 LinkedTermSave LinkedTerm;
 BYTE HypertextSearchFlag = 0;
-char DecimalChar = ',';
 
 namespace {
 
@@ -411,7 +411,7 @@ void SkipComparisonOperands() {
 BYTE IsNumberTerm() {
   LPCSTR p = ScanPos;
   if (*p == '-') ++p;
-  if (*p == DecimalChar) ++p;
+  if (*p == NumberFormat.decimalChar) ++p;
   if (*p < '0' || *p > '9') return 0;
   for (; B(*p) > 32; ++p) {
     char c = *p;

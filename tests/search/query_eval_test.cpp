@@ -152,8 +152,8 @@ TEST_F(QueryEvalTest, QueryBarConnectorsAndFuzzyDefault) {
   EXPECT_EQ(Matches("{FUZZY} bellt hunt"), std::vector<DWORD>{});
 }
 
-TEST_F(QueryEvalTest, ComparisonsAreRefusedUntilBuilt) {
-  SetQuery("NAME[ >= 5");
+TEST_F(QueryEvalTest, DateComparisonsAreRefusedUntilBuilt) {
+  SetQuery("{CAL} NAME[ >= 5");
   ASSERT_EQ(StartQuery(0), 1u);
   RewindSearch();
   EXPECT_EQ(FindNextMatch().kind, MatchKind::Nothing);
