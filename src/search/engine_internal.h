@@ -189,9 +189,9 @@ extern BYTE TotalsFilled;  // entries filled by the current evaluation
 extern BYTE TotalsCount;   // the most any evaluation filled: the entries shown
 extern BYTE TotalsCursor;  // the entry the next totals term fills
 void ParseNumberOrTime(const BYTE* text);
-// The number with `decimals` places, the decimal character of the number
-// format and its thousands character between groups of three digits.
-void FormatWithThousands(double value, int decimals, char* out, std::size_t size);
+// The number with `decimals` places in the number format, its digits
+// grouped in threes (FormatWithThousands); exponent form when too large.
+void FormatNumberText(double value, int decimals, char* out, std::size_t size);
 void ClearFieldTotals();
 // 2 when totals were shown, else 0.
 int ShowFieldTotals();

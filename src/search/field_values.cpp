@@ -15,6 +15,7 @@
 #include <string>
 
 #include "search/engine_internal.h"
+#include "search/number_text.h"
 #include "shell/frame.h"
 #include "shell/message_helpers.h"
 #include "shell/settings.h"
@@ -342,9 +343,9 @@ BOOL TTL_DLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void ShowTotalsBox(const std::string& term, const TotalsEntry& e) {
   char sum[64], count[32], average[64];
-  FormatWithThousands(e.sum, TotalsDecimals(), sum, sizeof sum);
-  FormatWithThousands(e.count, 0, count, sizeof count);
-  FormatWithThousands(e.count ? e.sum / e.count : 0, TotalsDecimals(), average, sizeof average);
+  FormatNumberText(e.sum, TotalsDecimals(), sum, sizeof sum);
+  FormatNumberText(e.count, 0, count, sizeof count);
+  FormatNumberText(e.count ? e.sum / e.count : 0, TotalsDecimals(), average, sizeof average);
   TotalsTexts texts{"\"" + term + "\"", sum, count, average};
   TotalsBox = CreateDialogParam(platform::ProgramInstance(), "TTL_OUT", FrameWindow, TTL_DLGPROC,
                                 reinterpret_cast<LPARAM>(&texts));
@@ -392,32 +393,20 @@ void ParseNumberOrTime(const BYTE* text) {
   CurrentValue = std::isfinite(v) ? v : 0;
 }
 
-void FormatWithThousands(double value, int decimals, char* out, std::size_t size) {
+void FormatNumberText(double value, int decimals, char* out, std::size_t size) {
   if (!out || size == 0) return;
   if (decimals < 0 || decimals > 9) decimals = 2;
-  char plain[400];
-  std::snprintf(plain, sizeof plain, "%.*f", decimals, value);
-  if (std::fabs(value) > 1e13 || std::strlen(plain) + 8 >= size) {
+  char plain[64];
+  const int n = std::snprintf(plain, sizeof plain, "%.*f", decimals, value);
+  // A value whose fixed-point text would not fit is written in exponent
+  // form.
+  if (std::fabs(value) > 1e13 || n < 0 || static_cast<std::size_t>(n) + 8 >= size ||
+      static_cast<std::size_t>(n) >= sizeof plain) {
     std::snprintf(out, size, "%.*e", decimals, value);
     return;
   }
-  const char* digits = plain;
-  std::string result;
-  if (*digits == '-') {
-    result += '-';
-    ++digits;
-  }
-  const char* point = std::strchr(digits, '.');
-  const std::size_t intLength = point ? static_cast<std::size_t>(point - digits) : std::strlen(digits);
-  for (std::size_t i = 0; i < intLength; ++i) {
-    if (i > 0 && (intLength - i) % 3 == 0 && NumberFormat.thousandsChar) result += NumberFormat.thousandsChar;
-    result += digits[i];
-  }
-  if (point) {
-    result += NumberFormat.decimalChar;
-    result += point + 1;
-  }
-  std::snprintf(out, size, "%s", result.c_str());
+  std::snprintf(out, size, "%s", plain);
+  FormatWithThousands(out, size, 0);
 }
 
 int EvaluateFieldTerm() {
@@ -531,7 +520,7 @@ int ShowFieldTotals() {
     char number[64];
     if (e.sum == 0) {
       if (e.count) {
-        FormatWithThousands(e.count, 0, number, sizeof number);
+        FormatNumberText(e.count, 0, number, sizeof number);
         text += "existiert ";
         if (e.termLength < 0) text += "in ";
         text += number;
@@ -541,7 +530,7 @@ int ShowFieldTotals() {
       }
       ShowResultBox(text.c_str());
     } else if (e.count == 1) {
-      FormatWithThousands(e.sum, TotalsDecimals(), number, sizeof number);
+      FormatNumberText(e.sum, TotalsDecimals(), number, sizeof number);
       text += "hat einen Wert von ";
       text += number;
       ShowResultBox(text.c_str());

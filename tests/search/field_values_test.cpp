@@ -111,16 +111,16 @@ TEST_F(FieldValuesTest, NumbersInTwoNumberFormats) {
     EXPECT_NEAR(CurrentValue, c.value, 1e-9);
   }
   char out[64];
-  FormatWithThousands(1234567.891, 2, out, sizeof out);
+  FormatNumberText(1234567.891, 2, out, sizeof out);
   EXPECT_STREQ(out, "1,234,567.89");
   NumberFormat = MoneyFormat{};
-  FormatWithThousands(1234567.891, 2, out, sizeof out);
+  FormatNumberText(1234567.891, 2, out, sizeof out);
   EXPECT_STREQ(out, "1.234.567,89");
-  FormatWithThousands(-999, 0, out, sizeof out);
+  FormatNumberText(-999, 0, out, sizeof out);
   EXPECT_STREQ(out, "-999");
-  FormatWithThousands(0.2, 1, out, sizeof out);
+  FormatNumberText(0.2, 1, out, sizeof out);
   EXPECT_STREQ(out, "0,2");
-  FormatWithThousands(1e20, 2, out, sizeof out);
+  FormatNumberText(1e20, 2, out, sizeof out);
   EXPECT_STREQ(out, "1.00e+20");
 }
 
