@@ -33,16 +33,33 @@ bool IsEscCount(const BYTE* p, const BYTE* base) {
   return p - 2 < base || p[-2] != 27;
 }
 
+// The first byte of a candidate is found by memchr (exact) or through a
+// table of the bytes that fold like the needle's first byte; only there is
+// the whole needle compared.
 const BYTE* FindText(const BYTE* needle, std::size_t length, const BYTE* start, const BYTE* last,
                      const BYTE* base, bool fold) {
-  if (!needle || !start || !last || length == 0) return nullptr;
-  for (const BYTE* p = start; p <= last; ++p) {
-    std::size_t i = 0;
-    if (fold) {
-      while (i < length && Fold(p[i]) == Fold(needle[i])) ++i;
-    } else {
-      while (i < length && p[i] == needle[i]) ++i;
+  if (!needle || !start || !last || length == 0 || start > last) return nullptr;
+  if (!fold) {
+    const BYTE* p = start;
+    while (p <= last) {
+      p = static_cast<const BYTE*>(std::memchr(p, needle[0], static_cast<std::size_t>(last - p) + 1));
+      if (!p) return nullptr;
+      if (std::memcmp(p, needle, length) == 0 && !IsEscCount(p, base)) return p;
+      ++p;
     }
+    return nullptr;
+  }
+  const BYTE first = Fold(needle[0]);
+  static bool candidate[256];
+  static int candidateFor = -1;
+  if (candidateFor != first) {
+    for (int c = 0; c < 256; ++c) candidate[c] = Fold(static_cast<BYTE>(c)) == first;
+    candidateFor = first;
+  }
+  for (const BYTE* p = start; p <= last; ++p) {
+    if (!candidate[*p]) continue;
+    std::size_t i = 1;
+    while (i < length && Fold(p[i]) == Fold(needle[i])) ++i;
     if (i == length && !IsEscCount(p, base)) return p;
   }
   return nullptr;

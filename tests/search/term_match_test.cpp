@@ -6,6 +6,7 @@
 #include <string>
 
 #include "search/search_test_support.h"
+#include "store/charutil.h"
 
 namespace {
 
@@ -167,6 +168,45 @@ TEST_F(TermMatchTest, FuzzyMatchTakesTheWholeWord) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m - CurrentRecordText(), 5);
   EXPECT_EQ(TermLength, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The plain definition the fast searches must agree with: every position
+// compared in full, ESC count bytes refused.
+const BYTE* NaiveFind(const BYTE* needle, std::size_t length, const BYTE* start, const BYTE* last,
+                      bool fold) {
+  for (const BYTE* p = start; p <= last; ++p) {
+    std::size_t i = 0;
+    while (i < length && (fold ? CaseFoldTable[p[i]] == CaseFoldTable[needle[i]] : p[i] == needle[i]))
+      ++i;
+    if (i < length) continue;
+    if (p > start && p[-1] == 27 && !(p - 1 > start && p[-2] == 27)) continue;
+    return p;
+  }
+  return nullptr;
+}
+
+TEST(FastTextSearch, AgreesWithThePlainSearchOnGeneratedTexts) {
+  const BYTE alphabet[] = {'a', 'A', 'b', 'B', ' ', 27, 3, 28, 0xE4, 0xC4, 'h', 'H'};
+  unsigned state = 7;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    BYTE text[64];
+    const std::size_t n = 8 + next() % 48;
+    for (std::size_t i = 0; i < n; ++i) text[i] = alphabet[next() % sizeof alphabet];
+    BYTE needle[4];
+    const std::size_t m = 1 + next() % 3;
+    for (std::size_t i = 0; i < m; ++i) needle[i] = alphabet[next() % 4 + (next() % 3 == 0 ? 8 : 0)];
+    const BYTE* last = text + n - m;
+    EXPECT_EQ(FindTextNoCase(needle, m, text, last), NaiveFind(needle, m, text, last, true));
+    EXPECT_EQ(FindTextExact(needle, m, text, last), NaiveFind(needle, m, text, last, false));
+  }
 }
 
 }  // namespace
