@@ -111,6 +111,7 @@ void SaveInto(DocWindowContext& c) {
   c.documentStartPos = DocumentStartPos;
   c.documentStartOrdinal = DocumentStartOrdinal;
   c.cacheWindowStart = RecordCache.windowStart;
+  c.fileLength = DocFileLength;
 
   c.chosenAccessMode = ChosenAccessMode;
   c.activeAccessMode = ActiveAccessMode;
@@ -178,6 +179,7 @@ void RestoreFrom(const DocWindowContext& c) {
   DocumentStartPos = c.documentStartPos;
   DocumentStartOrdinal = c.documentStartOrdinal;
   RecordCache.windowStart = c.cacheWindowStart;
+  DocFileLength = c.fileLength;
 
   // The window's own choice of access becomes the active one again; every
   // open file is read-only with sharing allowed.
@@ -241,6 +243,7 @@ int ActivateDocWindow(HWND hwnd) {
     RestoreDocContext();
     CurrentContext = previous;
     CopyHeaderArea(WindowHeaderCopy, false);
+    ApplyFileDateSettings();
   }
   CaretLineLength = DisplayLineLength(CaretLine);
   return CaretLineLength;

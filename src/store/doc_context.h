@@ -78,6 +78,7 @@ struct DocWindowContext {
   DWORD documentStartPos;
   DWORD documentStartOrdinal;
   DWORD cacheWindowStart;
+  DWORD fileLength;  // DocFileLength: with the header it bounds the walks
   // Network state (multi-user mode is always on)
   int chosenAccessMode;
   int activeAccessMode;

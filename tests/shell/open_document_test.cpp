@@ -10,6 +10,7 @@
 #include "shell/settings.h"
 #include "shell_program_support.h"
 #include "store/doc_context.h"
+#include "store/dates.h"
 #include "store/docfile.h"
 #include "store/open_file.h"
 
@@ -188,6 +189,30 @@ TEST_F(OpenDocumentTest, EachWindowKeepsItsOwnFileLinesAndCaret) {
   EXPECT_EQ(CaretLine, 2);
   EXPECT_EQ(LineText(2), "B drei");
   EXPECT_EQ(std::string(DocFilePath), b);
+}
+
+// The date functions and the walk bound follow the active window's file.
+TEST_F(OpenDocumentTest, ActivatingAWindowGivesTheStoreItsFilesDatesAndLength) {
+  std::string a = MakeFile("a.qel", std::string("set dateSeparator '.'\nset dateOrder 1\n") +
+                                        (kTwoDocuments + std::strlen("file windows\n")));
+  std::string b = MakeFile("b.qel",
+                           "set dateSeparator '/'\nset dateOrder 3\ndocument one\n"
+                           "  text \"B eins\"\n");
+  ASSERT_EQ(Start(a), 1);
+  HWND windowA = CurrentDocWindow;
+  OpenDocumentByPath(FrameWindow, b.c_str());
+  session_.PumpUntilIdle();
+  HWND windowB = CurrentDocWindow;
+  ASSERT_NE(windowA, windowB);
+  for (HWND window : {windowA, windowB, windowA}) {
+    SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(window.Value()), 0);
+    session_.PumpUntilIdle();
+    bool isA = window == windowA;
+    SCOPED_TRACE(isA ? "a.qel" : "b.qel");
+    EXPECT_EQ(gDateSettings.separator, isA ? '.' : '/');
+    EXPECT_EQ(gDateSettings.order, isA ? 1 : 3);
+    EXPECT_EQ(DocFileLength, std::filesystem::file_size(isA ? a : b));
+  }
 }
 
 TEST_F(OpenDocumentTest, ClosingTheLastWindowClosesItsFileAndBringsTheReducedMenuBack) {
