@@ -310,6 +310,7 @@ void PaintDocWindow(HWND hwnd) {
     CurrentContext = keptContext;
     RestoreDocContext();
     HeaderArea = keptHeader;
+    ApplyFileDateSettings();
   }
   EndPaint(hwnd, &ps);
 }
