@@ -100,7 +100,7 @@ struct LoaderState {
   bool stopped = false;  // interrupted, or a line could not be opened
   bool interruptLine = false;  // the stop appended the interrupt line
   int defaultFont = -1;        // the program's default font, once looked up
-  int targetLine = -1;
+  int targetLine = -1;  // the line of the pending anchor name
   const BYTE* nextHit = nullptr;
   HCURSOR previousCursor;
   bool cursorSet = false;
@@ -490,8 +490,8 @@ void EndLine() {
     L.anchor[0] = 0;
   }
   if (!toSection && PositionAtFirstHit && HitList.count > 0 &&
-      HitList.hits[0].line == L.lineCount && L.targetLine < 0) {
-    L.targetLine = L.lineCount;
+      HitList.hits[0].line == L.lineCount) {
+    // Drawing starts at the first hit; the view goes there at the end.
     L.progressive = true;
   }
   DWORD anchorId = line->attributes.anchorName;
@@ -814,7 +814,8 @@ void EndOfDocument() {
   if (L.targetLine >= 0) {
     LoadTarget = {L.targetLine, 0, 0};
     PlaceView(L.targetLine, 0);
-  } else if (PositionAtFirstHit && HitList.count > 0) {
+  }
+  if (PositionAtFirstHit && HitList.count > 0) {
     const SearchHit& hit = HitList.hits[0];
     LoadTarget = {hit.line, static_cast<BYTE>(hit.column), 1};
     PositionAtFirstHit = 0;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "loader_test_support.h"
+#include "search/search_engine.h"
 
 namespace {
 
@@ -304,6 +305,35 @@ TEST_F(LoaderTest, ExpansionMovesTheEntriesOfTheLine) {
   // column 3 lands on display column 4.
   EXPECT_EQ(Line(0).text, "42 ab");
   EXPECT_EQ(Line(0).runs, (Runs{{4, 4, 2}}));
+}
+
+// --- Search hits --------------------------------------------------------------------
+
+TEST_F(LoaderTest, HitsOfTheDocumentGoToTheHitListAndPlaceTheView) {
+  ASSERT_GT(Open("document\ntext \"eins\"\n"
+                 "document\nrecord\ntext \"kein Treffer\\nein Ziel und noch ein Ziel\"\n"
+                 "record\ntext \"Ziel am Anfang\"\n"),
+            0);
+  const char query[] = "ziel";
+  std::memcpy(QueryText, query, sizeof query);
+  PackQueryText(QueryText, QueryTextCapacity(), 0);
+  ASSERT_TRUE(StartQuery(0));
+  RewindSearch();
+  ASSERT_EQ(FindNextMatch().kind, MatchKind::Document);
+  FreeAllLines();
+  PositionAtFirstHit = 1;
+  LoadDocument();
+  // The engine's matches of the document, in text order: the first one
+  // is on the second line.
+  ASSERT_GE(HitList.count, 1);
+  EXPECT_EQ(HitList.hits[0].line, 1);
+  EXPECT_EQ(HitList.hits[0].column, 4);
+  EXPECT_EQ(HitList.hits[0].length, 4);
+  EXPECT_EQ(LoadTarget.line, 1);
+  EXPECT_EQ(LoadTarget.hit, 1);
+  EXPECT_EQ(CaretLine, 1);
+  EXPECT_EQ(CaretColumn, 4);
+  EXPECT_EQ(PositionAtFirstHit, 0);
 }
 
 // --- Damaged input ------------------------------------------------------------------
