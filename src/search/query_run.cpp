@@ -16,6 +16,9 @@
 #include "store/loader.h"
 #include "store/navigation.h"
 #include "store/record_cache.h"
+#include "store/doc_context.h"
+#include "view/caret_context.h"
+#include "view/doc_paint.h"
 #include "view/docwindow.h"
 
 HWND ResultsWindow;
@@ -56,13 +59,18 @@ void FreeWindowLines() {
   LastLine = 0;
 }
 
-void NoRefresh() {}
-void NoCaret(WORD, WORD) {}
-void InvalidateActiveWindow() {
-  if (CurrentDocWindow && IsWindow(CurrentDocWindow)) InvalidateRect(CurrentDocWindow, nullptr, FALSE);
+void PlaceCaretOnHit(WORD line, WORD column) {
+  CaretLine = line;
+  CaretColumn = static_cast<BYTE>(column);
+  SelAnchorLine = SelExtentLine = line;
+  SelAnchorColumn = SelExtentColumn = static_cast<BYTE>(column);
+  if (CurrentDocWindow) UpdateCaretContext(line, column);
 }
-int NoTopLine() {
-  return 0;
+void InvalidateActiveWindow() {
+  InvalidateDocWindow(nullptr);
+}
+int CurrentTopLine() {
+  return TopLine;
 }
 
 }  // namespace
@@ -71,10 +79,10 @@ SearchWindowServices DefaultSearchWindowServices() {
   SearchWindowServices s;
   s.freeLines = FreeWindowLines;
   s.loadDocument = LoadDocument;
-  s.refreshEditMode = NoRefresh;
-  s.updateCaret = NoCaret;
+  s.refreshEditMode = RefreshEditMode;
+  s.updateCaret = PlaceCaretOnHit;
   s.invalidate = InvalidateActiveWindow;
-  s.topLine = NoTopLine;
+  s.topLine = CurrentTopLine;
   return s;
 }
 
@@ -152,6 +160,7 @@ void PackQueryText(LPSTR text, std::size_t capacity, BOOL queryBar) {
 }
 
 void RunQuery() {
+  if (CurrentDocWindow) DeactivateDocWindow(CurrentDocWindow);
   SetHeaderByte(39, 0);
   SetHeaderByte(40, 96);
   LineMargins[0] = 0;

@@ -23,15 +23,8 @@ class FieldValuesTest : public SearchFixture {
  protected:
   void SetUp() override {
     SearchFixture::SetUp();
-    saved_ = NumberFormat;
-    NumberFormat = MoneyFormat{};
     OpenFile(kFile);
   }
-  void TearDown() override {
-    NumberFormat = saved_;
-    SearchFixture::TearDown();
-  }
-  MoneyFormat saved_;
 };
 
 struct ValueCase {

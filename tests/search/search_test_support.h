@@ -16,6 +16,7 @@
 #include "search/engine_internal.h"
 #include "search/search_engine.h"
 #include "shell/message_helpers.h"
+#include "shell/settings.h"
 #include "shell/statusline.h"
 #include "store/docfile_test_support.h"
 #include "store/docformat.h"
@@ -87,8 +88,11 @@ class SearchFixture : public docfile_test::DocFileFixture {
     HypertextSearchFlag = 0;
     for (BYTE& flag : CommandErrorFlags) flag = 0;
     gSettings.fuzzyLevel = 1;
+    savedFormat_ = NumberFormat;
+    NumberFormat = MoneyFormat{};
   }
   void TearDown() override {
+    NumberFormat = savedFormat_;
     SearchWindow = saved_;
     DocFileFixture::TearDown();
   }
@@ -127,6 +131,7 @@ class SearchFixture : public docfile_test::DocFileFixture {
   }
 
   SearchWindowServices saved_;
+  MoneyFormat savedFormat_;
 };
 
 inline int LoadForTest() {

@@ -1,0 +1,66 @@
+// A query run in the started program: the document window of the file on
+// the command line shows the first match with its hits, the caret on the
+// first hit, and the result navigator steps on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/doc_history.h"
+#include "search/result_navigator.h"
+#include "search/search_engine.h"
+#include "shell/shell_program_support.h"
+#include "shell/statusline.h"
+#include "store/record_cache.h"
+#include "view/docwindow.h"
+
+namespace {
+
+class ProgramSearchTest : public shelltest::ProgramSession {};
+
+constexpr char kFile[] = R"(file windows
+set caseOption 1
+document
+  text "Erstes Dokument"
+document
+  text "Hier steht\nein Haus am Haus"
+document
+  text "Noch ein Haus"
+)";
+
+void RunTypedQuery(const char* text) {
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", text);
+  QueryBarRun = 1;
+  RunQuery();
+  QueryBarRun = 0;
+}
+
+TEST_F(ProgramSearchTest, TheFirstMatchIsShownWithTheCaretOnItsFirstHit) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  ASSERT_TRUE(CurrentDocWindow);
+  RunTypedQuery("haus or garten");
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultNavigator);
+  EXPECT_EQ(LineText(0), "Hier steht");
+  EXPECT_EQ(LineText(1), "ein Haus am Haus");
+  ASSERT_EQ(HitList.count, 1);
+  EXPECT_EQ(HitList.hits[0].line, 1);
+  EXPECT_EQ(HitList.hits[0].column, 4);
+  EXPECT_EQ(CaretLine, 1);
+  EXPECT_EQ(CaretColumn, 4);
+  EXPECT_EQ(std::string(StatusMessage), "1 Treffer in diesem Dokument");
+  EXPECT_TRUE(IsWindowEnabled(FrameWindow));
+
+  SendMessage(ResultNavigator, WM_COMMAND, 200, 0);
+  session_.PumpUntilIdle();
+  EXPECT_EQ(LineText(0), "Noch ein Haus");
+  EXPECT_EQ(CaretColumn, 9);
+  // Esc in the navigator cancels the search and keeps the document.
+  SendMessage(ResultNavigator, WM_KEYDOWN, VK_ESCAPE, 0);
+  session_.PumpUntilIdle();
+  EXPECT_FALSE(ResultNavigator);
+  EXPECT_EQ(LineText(0), "Noch ein Haus");
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+}  // namespace
