@@ -48,6 +48,7 @@ constexpr UINT kHelpFileString = 27;
 constexpr UINT kDdeFailedString = 23340;
 constexpr UINT kDdeCaptionString = 23193;
 constexpr UINT kMaximizedKeyString = 66;
+constexpr UINT kSettingsNameString = 19;
 // The menu commands whose state follows the selection.
 constexpr UINT kCopyCommand = 2200, kHyperFilesCommand = 4362, kHyperRangeCommand = 4363;
 constexpr UINT kMarkedTextExport = 1906, kFindAgainCommand = 2440;
@@ -460,8 +461,7 @@ void SaveFramePlacement(HWND frame) {
   RECT r{};
   GetWindowRect(frame, &r);
   char settings[32];
-  LoadText(19, settings, sizeof settings);
-  if (!settings[0]) lstrcpyn(settings, "ZADEVOZ.INI", sizeof settings);
+  LoadTextOr(kSettingsNameString, settings, sizeof settings, "ZADEVOZ.INI");
   const struct {
     LPCSTR key;
     int value;
@@ -478,11 +478,9 @@ void SaveFramePlacement(HWND frame) {
 
 void RestoreFramePlacement(HWND frame) {
   char settings[32];
-  LoadText(19, settings, sizeof settings);
-  if (!settings[0]) lstrcpyn(settings, "ZADEVOZ.INI", sizeof settings);
+  LoadTextOr(kSettingsNameString, settings, sizeof settings, "ZADEVOZ.INI");
   char maximizedKey[64];
-  LoadText(kMaximizedKeyString, maximizedKey, sizeof maximizedKey);
-  if (!maximizedKey[0]) lstrcpyn(maximizedKey, "Main Window Maximized", sizeof maximizedKey);
+  LoadTextOr(kMaximizedKeyString, maximizedKey, sizeof maximizedKey, "Main Window Maximized");
   if (GetPrivateProfileInt("Noctil", maximizedKey, 0, settings) != 0) return;
   int top = static_cast<int>(GetPrivateProfileInt("Noctil", "Window Pos Top", 0, settings));
   int bottom = static_cast<int>(GetPrivateProfileInt("Noctil", "Window Pos Bottom", 0, settings));
@@ -558,8 +556,7 @@ void RebuildHelpFilePath() {
   char drive[_MAX_DRIVE], dir[_MAX_DIR];
   _splitpath(module, drive, dir, nullptr, nullptr);
   char name[64];
-  LoadText(kHelpFileString, name, sizeof name);
-  if (!name[0]) lstrcpyn(name, "NOCTIL.HLP", sizeof name);
+  LoadTextOr(kHelpFileString, name, sizeof name, "NOCTIL.HLP");
   _makepath(HelpFilePath, drive, dir, name, nullptr);
 }
 

@@ -68,6 +68,16 @@ void LoadText(UINT id, LPSTR buffer, int size) {
   LoadString(platform::ProgramInstance(), id, buffer, size);
 }
 
+void LoadTextOr(UINT id, LPSTR buffer, int size, LPCSTR fallback) {
+  LoadText(id, buffer, size);
+  if (!buffer[0]) lstrcpyn(buffer, fallback, size);
+}
+
+void AppendBounded(LPSTR buffer, int size, LPCSTR text) {
+  int used = lstrlen(buffer);
+  if (used < size - 1) lstrcpyn(buffer + used, text, size - used);
+}
+
 void SetMessageText(LPCSTR text) {
   PutMessageText(0, text);
 }

@@ -28,6 +28,10 @@ extern BOOL DriveRetryArmed;
 
 // The program's string `id` into `buffer`; empty when there is none.
 void LoadText(UINT id, LPSTR buffer, int size);
+// The same, with `fallback` when the string has no text.
+void LoadTextOr(UINT id, LPSTR buffer, int size, LPCSTR fallback);
+// Appends as much of `text` as fits into `buffer` of `size` bytes.
+void AppendBounded(LPSTR buffer, int size, LPCSTR text);
 
 void SetMessageText(LPCSTR text);
 void ClearMessageText();

@@ -51,11 +51,6 @@ constexpr int kPathSize = 260;
 constexpr int kSharedAccess = 5;
 constexpr int kExclusiveAccess = 4;
 
-void AppendToBuffer(LPSTR buffer, int size, LPCSTR text) {
-  int used = lstrlen(buffer);
-  if (used < size - 1) lstrcpyn(buffer + used, text, size - used);
-}
-
 void CopyPath(std::array<char, kRecentFilePathSize>& entry, LPCSTR path) {
   lstrcpyn(entry.data(), path ? path : "", kRecentFilePathSize);
 }
@@ -69,7 +64,7 @@ void RelabelRecentFileItems(HWND frame) {
     if (!label[0]) platform::FormatBounded(label, sizeof label, "&%d ", i + 1);
     char shortened[kRecentFilePathSize];
     ShortenPathForDisplay(RecentFileList[i].data(), shortened, sizeof shortened);
-    AppendToBuffer(label, sizeof label, shortened);
+    AppendBounded(label, sizeof label, shortened);
     ModifyMenu(menu, kFirstRecentFileCommand + i, MF_BYCOMMAND | MF_STRING,
                kFirstRecentFileCommand + i, label);
   }
@@ -77,10 +72,7 @@ void RelabelRecentFileItems(HWND frame) {
 
 bool FileExists(LPCSTR path) { return path && *path && _access(path, 0) == 0; }
 
-void ProductName(LPSTR buffer, int size) {
-  LoadText(kProductNameString, buffer, size);
-  if (!buffer[0]) lstrcpyn(buffer, "Noctil", size);
-}
+void ProductName(LPSTR buffer, int size) { LoadTextOr(kProductNameString, buffer, size, "Noctil"); }
 
 void ReportNotFound(HWND frame, LPCSTR path) {
   RemoveSplash();
@@ -88,7 +80,7 @@ void ReportNotFound(HWND frame, LPCSTR path) {
   lstrcpyn(text, path, sizeof text);
   char suffix[32];
   LoadText(kNotFoundString, suffix, sizeof suffix);
-  AppendToBuffer(text, sizeof text, suffix);
+  AppendBounded(text, sizeof text, suffix);
   char caption[32];
   ProductName(caption, sizeof caption);
   MessageBox(frame, text, caption, MB_ICONEXCLAMATION | MB_OK);
@@ -286,8 +278,8 @@ UINT FILEOPENHOOKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 void CmdFileOpen(HWND frame) {
   LastOpenCommand = 1200;
   char filter[128];
-  LoadText(kFilterString, filter, sizeof filter);
-  if (!filter[0]) lstrcpyn(filter, "Noctil Dateien (*.QEL)|*.qel|Alle Dateien (*.*)|*.*|", sizeof filter);
+  LoadTextOr(kFilterString, filter, sizeof filter,
+             "Noctil Dateien (*.QEL)|*.qel|Alle Dateien (*.*)|*.*|");
   const std::size_t length = std::strlen(filter);
   const char separator = length ? filter[length - 1] : '|';
   for (std::size_t i = 0; i < length; ++i)

@@ -91,16 +91,6 @@ constexpr const char* kFrameClasses[] = {"Noctil", "NX_MDI",       "NX_StatLine"
 
 char gFrameClassName[kStringSize] = "Noctil";
 
-void Text(UINT id, LPSTR buffer, int size, LPCSTR fallback) {
-  LoadText(id, buffer, size);
-  if (!buffer[0]) lstrcpyn(buffer, fallback, size);
-}
-
-void AppendText(LPSTR buffer, int size, LPCSTR text) {
-  int used = lstrlen(buffer);
-  if (used < size - 1) lstrcpyn(buffer + used, text, size - used);
-}
-
 // The boxes of a failed start have no caption and no owner.
 int FailStart(UINT textId) {
   RemoveSplash();
@@ -117,7 +107,7 @@ int FailFirstStart(LPCSTR prefix, LPCSTR path) {
   char text[kStringSize + kSettingsPathSize];
   platform::FormatBounded(text, sizeof text, "%s%s", prefix, path);
   char caption[kStringSize];
-  Text(kProductNameString, caption, sizeof caption, "Noctil");
+  LoadTextOr(kProductNameString, caption, sizeof caption, "Noctil");
   MessageBox(HWND(), text, caption, MB_ICONSTOP | MB_OK);
   return -1;
 }
@@ -130,13 +120,13 @@ void FindSettingsDirectory() {
   char drive[_MAX_DRIVE], dir[_MAX_DIR];
   _splitpath(module, drive, dir, nullptr, nullptr);
   char name[kStringSize], extension[kStringSize];
-  Text(kProductNameString, name, sizeof name, "Noctil");
-  Text(kTemplateExtensionString, extension, sizeof extension, "ORI");
+  LoadTextOr(kProductNameString, name, sizeof name, "Noctil");
+  LoadTextOr(kTemplateExtensionString, extension, sizeof extension, "ORI");
   for (char* c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<BYTE>(*c)));
   _makepath(SettingsTemplate, drive, dir, name, extension);
 
   char fallback[kStringSize];
-  Text(kIniDirectoryDefaultString, fallback, sizeof fallback, "0");
+  LoadTextOr(kIniDirectoryDefaultString, fallback, sizeof fallback, "0");
   char directory[kSettingsDirectorySize];
   GetPrivateProfileString("Network", "INI Directory", fallback, directory, sizeof directory,
                           SettingsTemplate);
@@ -154,13 +144,13 @@ int CreateSettingsFile() {
   char prefix[kStringSize];
   HFILE source = _lopen(SettingsTemplate, OF_READ);
   if (source == HFILE_ERROR) {
-    Text(kCannotOpenString, prefix, sizeof prefix, "Kann nicht geöffnet werden: ");
+    LoadTextOr(kCannotOpenString, prefix, sizeof prefix, "Kann nicht geöffnet werden: ");
     return FailFirstStart(prefix, SettingsTemplate);
   }
   HFILE target = _lcreat(SettingsFile, 0);
   if (target == HFILE_ERROR) {
     _lclose(source);
-    Text(kCannotCreateString, prefix, sizeof prefix, "Erstellung unmöglich: ");
+    LoadTextOr(kCannotCreateString, prefix, sizeof prefix, "Erstellung unmöglich: ");
     return FailFirstStart(prefix, SettingsFile);
   }
   LONG length = _llseek(source, 0, 2);
@@ -188,9 +178,9 @@ int CreateSettingsFile() {
   if (failedWord) {
     _unlink(SettingsFile);
     char word[32], at[32];
-    Text(failedWord, word, sizeof word, failedWord == kReadString ? "Lesen" : "Schreiben");
-    Text(kErrorAtString, at, sizeof at, " Fehler beim ");
-    AppendText(word, sizeof word, at);
+    LoadTextOr(failedWord, word, sizeof word, failedWord == kReadString ? "Lesen" : "Schreiben");
+    LoadTextOr(kErrorAtString, at, sizeof at, " Fehler beim ");
+    AppendBounded(word, sizeof word, at);
     return FailFirstStart(word, SettingsTemplate);
   }
   return 1;
@@ -204,13 +194,13 @@ bool AllocateZeroed(HGLOBAL& block, DWORD size) {
 void LoadMenus() {
   char name[kStringSize];
   if (!gSettings.turnMenuOff) {
-    Text(kProductNameString, name, sizeof name, "Noctil");
+    LoadTextOr(kProductNameString, name, sizeof name, "Noctil");
     DocumentMenu = LoadMenu(ProgramInstanceHandle, name);
-    Text(kNoDocumentMenuString, name, sizeof name, "Noctil2");
+    LoadTextOr(kNoDocumentMenuString, name, sizeof name, "Noctil2");
     NoDocumentMenu = LoadMenu(ProgramInstanceHandle, name);
     WindowListMenu = HMENU();
   }
-  Text(kContextMenuString, name, sizeof name, "NXPopup");
+  LoadTextOr(kContextMenuString, name, sizeof name, "NXPopup");
   ContextMenu = LoadMenu(ProgramInstanceHandle, name);
 }
 
@@ -228,7 +218,7 @@ void LoadCursors() {
 void ChooseDefaultFont() {
   char face[kFaceNameSize];
   lstrcpyn(face, gSettings.fontIndexFace, sizeof face);
-  if (!face[0]) Text(kDefaultFontString, face, sizeof face, "Courier New");
+  if (!face[0]) LoadTextOr(kDefaultFontString, face, sizeof face, "Courier New");
   DefaultFontIndex = FindFaceIndex(face, kFaceTableEntries, 0);
 }
 
@@ -349,8 +339,8 @@ void OpenCommandLineFile(HWND frame, LPCSTR commandLine) {
   if (!IsAbsolutePath(word)) {
     lstrcpyn(path, LastDirectory, sizeof path);
     std::size_t n = std::strlen(path);
-    if (n && path[n - 1] != '\\' && path[n - 1] != '/') AppendText(path, sizeof path, "\\");
-    AppendText(path, sizeof path, word);
+    if (n && path[n - 1] != '\\' && path[n - 1] != '/') AppendBounded(path, sizeof path, "\\");
+    AppendBounded(path, sizeof path, word);
     AnsiUpper(path);
   } else {
     lstrcpyn(path, word, sizeof path);
@@ -396,7 +386,7 @@ int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandL
   // 2. The imaging library.
   ImagingInitialize(1);
   // 3.
-  Text(kProductNameString, gFrameClassName, sizeof gFrameClassName, "Noctil");
+  LoadTextOr(kProductNameString, gFrameClassName, sizeof gFrameClassName, "Noctil");
   // 4. A second start hands over to the first instance and ends.
   if (previousInstance) {
     HWND first = FindWindow(gFrameClassName, nullptr);
@@ -453,7 +443,7 @@ int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandL
   LoadMenus();
   // 25. The frame.
   char title[kStringSize];
-  Text(kProductTitleString, title, sizeof title, "Noctil");
+  LoadTextOr(kProductTitleString, title, sizeof title, "Noctil");
   DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   if (gSettings.mainWindowMaximized) style |= WS_MAXIMIZE;
   FrameWindow =
@@ -475,7 +465,7 @@ int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandL
   // 32.-34.
   FrameAccelerators = LoadAccelerators(instance, gFrameClassName);
   char name[kStringSize];
-  Text(kNavigatorAcceleratorString, name, sizeof name, "Noctil_ret");
+  LoadTextOr(kNavigatorAcceleratorString, name, sizeof name, "Noctil_ret");
   NavigatorAccelerators = LoadAccelerators(instance, name);
   InitFileEngine();
   SetNewLineMargins();

@@ -40,11 +40,6 @@ constexpr std::array<WORD, kLegacyCommandCount> kLegacyCommands = {
     7292,  7294,  7296,  3355,  7600,  6500,  5750,  5800,  5650,  6450,  6800,  5400,  6751,
     18050, 18100, 18150, 18200, 8205,  8250};
 
-void Text(UINT id, LPSTR buffer, int size, LPCSTR fallback) {
-  LoadText(id, buffer, size);
-  if (!buffer[0]) lstrcpyn(buffer, fallback, size);
-}
-
 void UpperAscii(char* text) {
   for (char* c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<BYTE>(*c)));
 }
@@ -113,7 +108,7 @@ void WriteNoiseWordsBack() {
 
 void DeriveIntlSettings() {
   char defaultMoney[32];
-  Text(kDefaultMoneyString, defaultMoney, sizeof defaultMoney, "DM1.234,56");
+  LoadTextOr(kDefaultMoneyString, defaultMoney, sizeof defaultMoney, "DM1.234,56");
   char symbolDefault[2] = {defaultMoney[0], 0};
   char symbol[8];
   GetProfileString("Intl", "sCurrency", symbolDefault, symbol, 4);
@@ -166,7 +161,7 @@ void DeriveIntlSettings() {
 
 void LoadNumberDateFormats() {
   char defaultMoney[32];
-  Text(kDefaultMoneyString, defaultMoney, sizeof defaultMoney, "DM1.234,56");
+  LoadTextOr(kDefaultMoneyString, defaultMoney, sizeof defaultMoney, "DM1.234,56");
   char oem[20], ansi[20];
   GetPrivateProfileString(kNoctil, "Example money", defaultMoney, oem, sizeof oem, SettingsFile);
   OemToAnsi(oem, ansi);
@@ -177,11 +172,11 @@ void LoadNumberDateFormats() {
   char first = static_cast<char>(std::toupper(static_cast<BYTE>(text[0])));
   gSettings.dateOrder = first == 'D' ? 1 : first == 'Y' ? 3 : 2;
   char fallback[8];
-  Text(kDefaultDateCodeString, fallback, sizeof fallback, "N");
+  LoadTextOr(kDefaultDateCodeString, fallback, sizeof fallback, "N");
   fallback[1] = 0;
   GetPrivateProfileString(kFileDefaults, "Date code", fallback, text, sizeof text, SettingsFile);
   gSettings.dateCode = text[0] ? text[0] : fallback[0];
-  Text(kDefaultDateSeparatorString, fallback, sizeof fallback, "-");
+  LoadTextOr(kDefaultDateSeparatorString, fallback, sizeof fallback, "-");
   fallback[1] = 0;
   GetPrivateProfileString(kFileDefaults, "Date separator", fallback, text, sizeof text, SettingsFile);
   gSettings.dateSeparator = text[0] ? text[0] : fallback[0];
@@ -234,7 +229,7 @@ void LoadSortTable() {
 
 void LoadArticles() {
   char fallback[64];
-  Text(kDefaultArticlesString, fallback, sizeof fallback, "der die das dem des einer eines eine einem");
+  LoadTextOr(kDefaultArticlesString, fallback, sizeof fallback, "der die das dem des einer eines eine einem");
   GetPrivateProfileString(kNoctil, "Articles of speech", fallback, ArticleList, sizeof ArticleList,
                           SettingsFile);
   AnsiUpper(ArticleList);
