@@ -182,26 +182,36 @@ void BM_LastDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LastDocument)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
+// From the first document, `steps` next steps and as many previous ones;
+// the time per step of each, also put into the state's counters.
+struct StepTimes {
+  double nextUs = 0, previousUs = 0;
+};
+StepTimes PageThrough(benchmark::State& state, int steps) {
+  StepTimes t;
+  for (auto _ : state) {
+    CmdFirstDocument();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < steps; ++i) CmdNextDocument();
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < steps; ++i) CmdPreviousDocument();
+    auto t2 = std::chrono::steady_clock::now();
+    t.nextUs = std::chrono::duration<double, std::micro>(t1 - t0).count() / steps;
+    t.previousUs = std::chrono::duration<double, std::micro>(t2 - t1).count() / steps;
+  }
+  state.counters["next_us_per_step"] = t.nextUs;
+  state.counters["previous_us_per_step"] = t.previousUs;
+  return t;
+}
+
 void BM_NextAndPreviousSteps(benchmark::State& state) {
   if (LargeFile().empty()) return;
   Engine engine;
   OpenLarge();
-  double nextUs = 0, previousUs = 0;
-  for (auto _ : state) {
-    CmdFirstDocument();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) CmdNextDocument();
-    auto t1 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) CmdPreviousDocument();
-    auto t2 = std::chrono::steady_clock::now();
-    nextUs = std::chrono::duration<double, std::micro>(t1 - t0).count() / kSteps;
-    previousUs = std::chrono::duration<double, std::micro>(t2 - t1).count() / kSteps;
-  }
-  state.counters["next_us_per_step"] = nextUs;
-  state.counters["previous_us_per_step"] = previousUs;
+  StepTimes t = PageThrough(state, kSteps);
   state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
   std::printf("next: %.2f us/step, previous: %.2f us/step, shown document %lu, peak RSS %ld kB\n",
-              nextUs, previousUs, static_cast<unsigned long>(CurrentDocNumber), PeakRssKb());
+              t.nextUs, t.previousUs, static_cast<unsigned long>(CurrentDocNumber), PeakRssKb());
 }
 BENCHMARK(BM_NextAndPreviousSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -215,23 +225,10 @@ void BM_NextAndPreviousLongDocuments(benchmark::State& state) {
   }
   Engine engine;
   OpenFile(LongDocumentsFile());
-  constexpr int kLongSteps = kLongDocuments - 1;
-  double nextUs = 0, previousUs = 0;
-  for (auto _ : state) {
-    CmdFirstDocument();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kLongSteps; ++i) CmdNextDocument();
-    auto t1 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kLongSteps; ++i) CmdPreviousDocument();
-    auto t2 = std::chrono::steady_clock::now();
-    nextUs = std::chrono::duration<double, std::micro>(t1 - t0).count() / kLongSteps;
-    previousUs = std::chrono::duration<double, std::micro>(t2 - t1).count() / kLongSteps;
-  }
-  state.counters["next_us_per_step"] = nextUs;
-  state.counters["previous_us_per_step"] = previousUs;
+  StepTimes t = PageThrough(state, kLongDocuments - 1);
   state.counters["lines_per_document"] = LastLine + 1;
   std::printf("30-line documents: next %.2f us/step, previous %.2f us/step, %d lines shown\n",
-              nextUs, previousUs, LastLine + 1);
+              t.nextUs, t.previousUs, LastLine + 1);
 }
 BENCHMARK(BM_NextAndPreviousLongDocuments)->Unit(benchmark::kMillisecond)->Iterations(1);
 
