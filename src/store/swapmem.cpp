@@ -75,9 +75,12 @@ bool gEnhanced = true;
 // the rows that could serve a request, lowest first, instead of visiting
 // every row and walking blocks that have no piece large enough. A walk
 // that finds no fit makes its row's bound exact; a merge pass does too.
+// Beside it, a bound for the whole block: when the firstFree hint is lost
+// and walks start at offset 0 again, that one stands for the row.
 constexpr int kRoomLeaves = 512;
 static_assert(kRoomLeaves >= kSwapBlockRows);
 WORD gRoom[2 * kRoomLeaves] = {};
+WORD gRoomInBlock[kSwapBlockRows] = {};
 
 void SetRoom(WORD row, DWORD room) {
   int i = kRoomLeaves + row;
@@ -87,6 +90,18 @@ void SetRoom(WORD row, DWORD room) {
 
 WORD RoomOf(WORD row) {
   return gRoom[kRoomLeaves + row];
+}
+
+// Both bounds of a row: from its hint on, and over the whole block.
+void SetRooms(WORD row, DWORD fromHint, DWORD inBlock) {
+  SetRoom(row, fromHint);
+  gRoomInBlock[row] =
+      static_cast<WORD>(std::min<DWORD>(inBlock, kSwapBlockSize - kSubBlockHeaderSize));
+}
+
+// The hint of the row is gone: the next walk starts at offset 0.
+void HintLost(WORD row) {
+  SetRoom(row, gRoomInBlock[row]);
 }
 
 // The lowest row from `from` on whose bound is at least `size`, or 0.
@@ -104,6 +119,7 @@ WORD FindRoom(WORD from, WORD size) {
 
 void ClearRooms() {
   std::fill(std::begin(gRoom), std::end(gRoom), WORD{0});
+  std::fill(std::begin(gRoomInBlock), std::end(gRoomInBlock), WORD{0});
 }
 
 WORD RowOf(SwapHandle h) {
@@ -238,7 +254,7 @@ bool MergeBlock(SwapBlockRow& r) {
     offset = static_cast<WORD>(offset + kSubBlockHeaderSize + sb.size);
   }
   r.freeBytes = static_cast<WORD>(freeTotal);
-  SetRoom(static_cast<WORD>(&r - SwapBlockTable), largest);
+  SetRooms(static_cast<WORD>(&r - SwapBlockTable), largest, largest);
   return true;
 }
 
@@ -252,7 +268,7 @@ void ReleaseEmptyRow(WORD row) {
   r.firstFree = kNoFreeHint;
   r.lockCount = 0;
   r.flags = kRowVacant;
-  SetRoom(row, 0);
+  SetRooms(row, 0, 0);
   if (gCurrentRow == row) gCurrentRow = 0;
 }
 
@@ -268,7 +284,8 @@ bool BlockIsOneFreeLast(const SwapBlockRow& r) {
 // offset of a free sub-block with at least `size` data bytes, or -1; then
 // the row's room bound becomes the largest free sub-block the walk met.
 long FindFit(SwapBlockRow& r, WORD row, WORD size) {
-  WORD offset = r.firstFree == kNoFreeHint ? 0 : r.firstFree;
+  const bool wholeBlock = r.firstFree == kNoFreeHint;
+  WORD offset = wholeBlock ? 0 : r.firstFree;
   DWORD largest = 0;
   for (int steps = 0; steps < kSwapBlockSize / kSubBlockHeaderSize + 1; ++steps) {
     if (offset > kMaxDataSize) return -1;
@@ -285,7 +302,11 @@ long FindFit(SwapBlockRow& r, WORD row, WORD size) {
       sb = ReadHeader(r.base, offset);
     }
     if (sb.flags & kSubBlockLast) {
-      SetRoom(row, largest);
+      if (wholeBlock) {
+        SetRooms(row, largest, largest);
+      } else {
+        SetRoom(row, largest);
+      }
       return -1;
     }
     offset = static_cast<WORD>(offset + kSubBlockHeaderSize + sb.size);
@@ -441,7 +462,8 @@ SwapHandle sAlloc(WORD size) {
     SwapBlockRow& r = SwapBlockTable[i];
     if (r.flags & kRowVacant) continue;
     if (r.freeBytes < need) {
-      SetRoom(i, std::min<DWORD>(RoomOf(i), SaturatingSub(r.freeBytes, kSubBlockHeaderSize)));
+      const DWORD most = SaturatingSub(r.freeBytes, kSubBlockHeaderSize);
+      SetRooms(i, std::min<DWORD>(RoomOf(i), most), std::min<DWORD>(gRoomInBlock[i], most));
       continue;
     }
     if ((r.flags & kRowSwappedOut) && r.freeBytes < 5 * need) continue;
@@ -465,7 +487,7 @@ SwapHandle sAlloc(WORD size) {
     SwapBlockRow& r = SwapBlockTable[row];
     r = SwapBlockRow{h, kSwapBlockSize, kNoFreeHint, 0, base, 0};
     WriteHeader(base, 0, {kMaxDataSize, 0, kSubBlockLast});
-    SetRoom(row, kMaxDataSize);
+    SetRooms(row, kMaxDataSize, kMaxDataSize);
     offset = 0;
     lockedHere = true;
   }
@@ -494,7 +516,7 @@ SwapHandle sAlloc(WORD size) {
   }
   // Without a hint the next walk starts at offset 0 and may meet free
   // sub-blocks the bound did not count.
-  if (r.firstFree == kNoFreeHint) SetRoom(row, kMaxDataSize);
+  if (r.firstFree == kNoFreeHint) HintLost(row);
   if (lockedHere) SetCurrentSwapBlock(row);
   return MAKELONG(at, row);
 }
@@ -529,7 +551,9 @@ WORD sFree(SwapHandle handle) {
   r.freeBytes = static_cast<WORD>(std::min<DWORD>(
       static_cast<DWORD>(r.freeBytes) + sb.size + kSubBlockHeaderSize, kSwapBlockSize));
   if (r.firstFree != kNoFreeHint && at < r.firstFree) r.firstFree = at;
-  SetRoom(row, static_cast<DWORD>(RoomOf(row)) + kSubBlockHeaderSize + static_cast<DWORD>(joined));
+  // A free neighbour in front may join the piece later.
+  const DWORD grows = kSubBlockHeaderSize + static_cast<DWORD>(joined);
+  SetRooms(row, RoomOf(row) + grows, gRoomInBlock[row] + grows);
   if (r.freeBytes == kSwapBlockSize) {
     if (!MergeBlock(r)) SwapFatalError(kStrFreeDamage);
     if (r.freeBytes != kSwapBlockSize || !BlockIsOneFreeLast(r)) SwapFatalError(kStrFreeLogic);
@@ -551,7 +575,7 @@ WORD sFreeQuick(SwapHandle handle) {
   SubBlock sb = ReadHeader(r.base, at);
   WriteHeader(r.base, at, {sb.size, 0, static_cast<BYTE>(sb.flags & kSubBlockLast)});
   r.flags |= kRowNeedsFix;
-  SetRoom(row, kMaxDataSize);
+  SetRooms(row, kMaxDataSize, kMaxDataSize);
   if (lockedHere) UndoLock(r);
   return sb.size;
 }
@@ -644,9 +668,10 @@ SwapHandle sReAlloc(SwapHandle handle, WORD size) {
                      static_cast<BYTE>(nextLast ? kSubBlockLast : 0)});
         if (r.firstFree == kNoFreeHint) r.firstFree = rest;
         r.freeBytes = SaturatingSub(r.freeBytes, static_cast<DWORD>(size) - oldSize);
-        SetRoom(row, std::max<DWORD>(RoomOf(row), leftover - kSubBlockHeaderSize));
+        SetRooms(row, std::max<DWORD>(RoomOf(row), leftover - kSubBlockHeaderSize),
+                 std::max<DWORD>(gRoomInBlock[row], leftover - kSubBlockHeaderSize));
       }
-      if (r.firstFree == kNoFreeHint) SetRoom(row, kMaxDataSize);
+      if (r.firstFree == kNoFreeHint) HintLost(row);
       if (lockedHere) UndoLock(r);
       return handle;
     }
