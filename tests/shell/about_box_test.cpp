@@ -13,6 +13,7 @@
 #include "search/number_text.h"
 #include "shell/about_box.h"
 #include "shell/packed_dib.h"
+#include "shell/screenshots.h"
 #include "shell/settings.h"
 #include "store/docfile_test_support.h"
 #include "tools/rc/compile_script.h"
@@ -21,13 +22,8 @@ namespace {
 
 using docfile_test::A;
 using docfile_test::DocFileFixture;
+using shelltest::ShotPath;
 using support::HeadlessSession;
-
-std::string ShotPath(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(NOCTIL_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
 
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(NOCTIL_SOURCE_DIR) + "/tests/shell/fixtures/" + name);

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "shell/meter_spin.h"
+#include "shell/screenshots.h"
 #include "support/headless_session.h"
 #include "windows.h"
 
 namespace {
 
+using shelltest::ShotPath;
 using support::HeadlessSession;
 
 struct Notification {
@@ -32,12 +34,6 @@ LRESULT ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-std::string ShotPath(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(NOCTIL_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
 }
 
 class ControlsTest : public ::testing::Test {

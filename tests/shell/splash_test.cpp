@@ -10,18 +10,14 @@
 #include "shell/about_box.h"
 #include "shell/splash.h"
 #include "support/dialog_script.h"
+#include "shell/screenshots.h"
 #include "support/headless_session.h"
 #include "windows.h"
 
 namespace {
 
+using shelltest::ShotPath;
 using support::HeadlessSession;
-
-std::string ShotPath(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(NOCTIL_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
 
 class SplashTest : public ::testing::Test {
  protected:
