@@ -4,6 +4,7 @@
 // number grouping it uses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,10 +63,16 @@ TEST_F(AboutBoxTest, TextsWithoutADocumentFile) {
   EXPECT_EQ(v.Text(kAboutShareLabel), "Dateimodus: ");
   EXPECT_EQ(v.Text(kAboutShareMode), "");
   EXPECT_EQ(v.Text(kAboutFileSize), "0 Bytes");
+  // "%5u KB verfügbar" with the free memory, which the system changes
+  // while the test runs: the form exactly, the number within 10 %.
+  const std::string memory = v.Text(kAboutMemory), unit = " KB verf\xFCgbar";
+  ASSERT_GT(memory.size(), unit.size());
+  EXPECT_EQ(memory.substr(memory.size() - unit.size()), unit);
+  const std::string number = memory.substr(0, memory.size() - unit.size());
+  EXPECT_GE(number.size(), 5u);
+  const double shown = std::atof(number.c_str()), now = GetFreeSpace(0) / 1024.0;
+  EXPECT_NEAR(shown, now, now / 10 + 1);
   char expected[64];
-  std::snprintf(expected, sizeof expected, "%5u KB verf\xFCgbar",
-                static_cast<unsigned>(GetFreeSpace(0) / 1024));
-  EXPECT_EQ(v.Text(kAboutMemory), expected);
   std::snprintf(expected, sizeof expected, "%2.2d%% verf\xFCgbar",
                 static_cast<int>(std::min(GetFreeSystemResources(GFSR_USERRESOURCES),
                                           GetFreeSystemResources(GFSR_GDIRESOURCES))));
