@@ -119,7 +119,9 @@ BOOL UpdateCaretContext(int line, int column) {
   HDC dc = GetDC(hwnd);
   const int height = GetLineHeight(dc, b);
   const int y = GetLineTop(dc, line);
-  if (height != CaretMadeHeight) {
+  // The focus handling makes its own caret (CaretHeight); either differing
+  // from the line makes the caret anew.
+  if (height != CaretMadeHeight || height != CaretHeight) {
     CreateCaret(hwnd, HBITMAP(), kCaretWidth, height);
     CaretMadeHeight = height;
     CaretHeight = height;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/open_document.h"
+#include "store/docfile.h"
 #include "shell/shell_program_support.h"
 #include "view/colours_zoom.h"
 #include "view/reference_picture.h"
@@ -38,6 +40,61 @@ TEST_F(SampleDocumentTest, ZoomingInAndOutRepaintsAtTheNewSize) {
   EXPECT_EQ(LogPixelsY, 72);
   ZoomPercent = 100;
   ApplyZoom(100);
+}
+
+}  // namespace
+
+namespace {
+
+class BackgroundPaintTest : public shelltest::ProgramSession {
+ protected:
+  std::vector<COLORREF> Pixels(HWND w) {
+    std::vector<COLORREF> out;
+    RECT client{};
+    GetClientRect(w, &client);
+    for (int y = 0; y < client.bottom; y += 2)
+      for (int x = 0; x < client.right; x += 2) out.push_back(support::HeadlessSession::ClientPixel(w, x, y));
+    return out;
+  }
+};
+
+TEST_F(BackgroundPaintTest, ABackgroundWindowPaintsItsOwnLinesAndLeavesTheActiveOneAlone) {
+  std::string a = MakeFile("a.qel", shelltest::kTwoDocuments);
+  std::string b = MakeFile("b.qel", "document one\n  text \"B eins\\nB zwei\\nB drei\"\n");
+  ASSERT_EQ(Start(a), 1);
+  HWND windowA = CurrentDocWindow;
+  OpenDocumentByPath(FrameWindow, b.c_str());
+  session_.PumpUntilIdle();
+  HWND windowB = CurrentDocWindow;
+  ASSERT_NE(windowA, windowB);
+  // Side by side, so that both windows show.
+  SendMessage(MdiClient, WM_MDIRESTORE, static_cast<WPARAM>(windowB.Value()), 0);
+  SendMessage(MdiClient, WM_MDITILE, 0, 0);
+  session_.PumpUntilIdle();
+  ASSERT_EQ(CurrentDocWindow, windowB);
+  CaretLine = 2;
+  CaretColumn = 1;
+  SelAnchorLine = 1, SelAnchorColumn = 0, SelExtentLine = 2, SelExtentColumn = 1;
+  const auto header = HeaderArea;
+
+  InvalidateRect(windowA, nullptr, FALSE);
+  UpdateWindow(windowA);
+  std::vector<COLORREF> background = Pixels(windowA);
+  EXPECT_EQ(CurrentDocWindow, windowB);
+  EXPECT_EQ(LastLine, 2);
+  EXPECT_EQ(CaretLine, 2);
+  EXPECT_EQ(CaretColumn, 1);
+  EXPECT_EQ(SelAnchorLine, 1);
+  EXPECT_EQ(SelExtentColumn, 1);
+  EXPECT_EQ(HeaderArea, header);
+
+  SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(windowA.Value()), 0);
+  session_.PumpUntilIdle();
+  HideCaret(windowA);
+  InvalidateRect(windowA, nullptr, FALSE);
+  UpdateWindow(windowA);
+  HideCaret(windowA);
+  EXPECT_EQ(background, Pixels(windowA));
 }
 
 }  // namespace
