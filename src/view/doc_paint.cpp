@@ -236,12 +236,15 @@ void PaintBelowDocument(HDC dc, const RECT& client, int y) {
     SetBkColor(dc, WindowBackgroundColour());
     ExtTextOut(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &below, "", 0, nullptr);
   }
-  HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveTo(dc, 1 - HorizontalOrigin, y + 2);
-  LineTo(dc, 20 - HorizontalOrigin, y + 2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
+  DrawEndMark(dc, y);
+}
+
+// Puts the caret on its line, whose top is `top`.
+void PlaceCaretOnLine(HWND hwnd, HDC dc, int top) {
+  if (LineBuffer* b = LockLine(CaretLine)) {
+    PlaceCaret(hwnd, dc, CaretColumn, b, top, CaretLine);
+    CloseLaidOutLine(CaretLine);
+  }
 }
 
 void PutCaretBack(HWND hwnd, HDC dc, const RECT& client, bool focus) {
@@ -252,22 +255,14 @@ void PutCaretBack(HWND hwnd, HDC dc, const RECT& client, bool focus) {
       return;
     }
     DrawDisplayLine(hwnd, dc, CaretLine);
-    if (LineBuffer* b = LockLine(CaretLine)) {
-      PlaceCaret(hwnd, dc, CaretColumn, b, top, CaretLine);
-      CloseLaidOutLine(CaretLine);
-    }
+    PlaceCaretOnLine(hwnd, dc, top);
     return;
   }
   if (!focus) return;
   const int fit = CountLinesThatFitInWindow(dc, client, TopLine);
   if (CaretLine < TopLine || CaretLine > TopLine + fit) {
     const int top = GetLineTop(dc, CaretLine);
-    if (top >= 0) {
-      if (LineBuffer* b = LockLine(CaretLine)) {
-        PlaceCaret(hwnd, dc, CaretColumn, b, top, CaretLine);
-        CloseLaidOutLine(CaretLine);
-      }
-    }
+    if (top >= 0) PlaceCaretOnLine(hwnd, dc, top);
   } else {
     UpdateCaretContext(CaretLine, CaretColumn);
   }

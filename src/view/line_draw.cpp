@@ -174,13 +174,8 @@ void DrawDisplayLineAt(HWND hwnd, HDC dc, int index, int y, LineBuffer* b) {
     PlainColours(dc);
     int x = x0;
     int done = std::min<int>(startOf(1), CaretLineLength);
-    {
-      TabOriginX = x + HorizontalOrigin;
-      const int w = MeasureFormattedRun(dc, b, 0, done);
-      RECT r{0, y, x0 + w, y + height};
-      DrawFormattedRun(dc, x, y, b, 0, done, &r);
-      x += w;
-    }
+    // The text before the first hit clears the left margin too.
+    draw(x, 0, done, RECT{0, y, -1, y + height}, RunHighlight::Normal);
     for (int n = 1; n <= hits; ++n) {
       const SearchHit& hit = HitList.hits[static_cast<std::size_t>(GetNthHitOnLine(n, index))];
       const int start = std::max(done, hit.column & 0xFF);
@@ -202,8 +197,7 @@ void DrawDisplayLineAt(HWND hwnd, HDC dc, int index, int y, LineBuffer* b) {
     DrawFormattedRun(dc, x0, y, b, 0, CaretLineLength, &r);
   }
 
-  if (index == LastLine)
-    DrawRule(dc, PS_SOLID, 2, 1 - HorizontalOrigin, 20 - HorizontalOrigin, y + height + 2);
+  if (index == LastLine) DrawEndMark(dc, y + height);
   const BYTE flags = b->attributes.flags;
   const int ruleY = y + height - 1;
   if (flags & kLineHardPageBreak)
@@ -213,6 +207,10 @@ void DrawDisplayLineAt(HWND hwnd, HDC dc, int index, int y, LineBuffer* b) {
   else if (flags & kLineHorizontalRule)
     DrawRule(dc, PS_SOLID, 4, client.left + 1, client.right, ruleY);
   if (hideCaret) ShowCaret(hwnd);
+}
+
+void DrawEndMark(HDC dc, int lastLineBottom) {
+  DrawRule(dc, PS_SOLID, 2, 1 - HorizontalOrigin, 20 - HorizontalOrigin, lastLineBottom + 2);
 }
 
 void DrawDisplayLine(HWND hwnd, HDC dc, int index) {

@@ -25,6 +25,10 @@ void DrawDisplayLineAt(HWND hwnd, HDC dc, int index, int y, LineBuffer* buffer);
 BOOL DrawFormattedRun(HDC dc, int x, int y, LineBuffer* buffer, int from, int to, const RECT* rect,
                       RunHighlight highlight = RunHighlight::Normal);
 
+// The end-of-document mark: a black line 2 pixels wide from page x 1 to
+// 20, two pixels below the last line's bottom.
+void DrawEndMark(HDC dc, int lastLineBottom);
+
 // The HitList index of the n-th hit (from 1) on the line with a non-zero
 // length; -1 when there is none.
 int GetNthHitOnLine(int n, int line);

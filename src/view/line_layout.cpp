@@ -239,60 +239,61 @@ int SpacingMinimum(HDC dc, BYTE spacing) {
 
 }  // namespace
 
-int GetLineHeight(HDC dc, LineBuffer* b) {
-  if (!b) return 0;
+namespace {
+
+// The walk the line metrics share: `font` is told of the metric font of
+// the attributes and of every face or size run (the size never shrinks
+// within a line), `object` of the pixel height of every picture and
+// object.
+template <typename OnFont, typename OnObject>
+void WalkLineMetrics(HDC dc, LineBuffer* b, OnFont font, OnObject object) {
   RepairRuns(b, 0, false);
   const MetricFlags flags = MetricFlagsOf(b);
-  int h = std::abs(PointsToFontHeight(dc, b->attributes.size));
-  h = std::max(h, SpacingMinimum(dc, b->attributes.spacing));
   BYTE face = b->attributes.font, size = b->attributes.size;
-  h = std::max<int>(h, MetricFont(dc, face, size, flags).lineHeight);
+  font(MetricFont(dc, face, size, flags));
   const int n = RunListLength(b);
   for (int i = 0; i < n; ++i) {
     const FormatRun& r = b->runs[i];
     if (r.code == 5 || r.code == 3) {
       if (r.code == 5) size = std::max(size, r.value);
       else face = r.value;
-      h = std::max<int>(h, MetricFont(dc, face, size, flags).lineHeight);
+      font(MetricFont(dc, face, size, flags));
     } else if (r.code == 7) {
-      h = std::max(h, PictureHeight(dc, r.value));
+      object(PictureHeight(dc, r.value));
     } else if (r.code == 8) {
-      h = std::max(h, ObjectHeight(dc, r.value));
+      object(ObjectHeight(dc, r.value));
     }
   }
+}
+
+}  // namespace
+
+int GetLineHeight(HDC dc, LineBuffer* b) {
+  if (!b) return 0;
+  int h = std::abs(PointsToFontHeight(dc, b->attributes.size));
+  h = std::max(h, SpacingMinimum(dc, b->attributes.spacing));
+  WalkLineMetrics(
+      dc, b, [&](const FontCacheSlot& s) { h = std::max<int>(h, s.lineHeight); },
+      [&](int objectHeight) { h = std::max(h, objectHeight); });
   return h;
 }
 
 int GetLineBaseline(HDC dc, LineBuffer* b) {
   if (!b) return 0;
-  RepairRuns(b, 0, false);
-  const MetricFlags flags = MetricFlagsOf(b);
   int a = 0, d = 0, o = 0;
   bool objectSeen = false;
   const int spacingMin = SpacingMinimum(dc, b->attributes.spacing);
-  auto take = [&](BYTE face, BYTE size) {
-    const FontCacheSlot& s = MetricFont(dc, face, size, flags);
-    if (spacingMin) a = std::max(a, spacingMin - s.descent);
-    a = std::max(a, s.ascent + s.externalLeading);
-    d = std::max<int>(d, s.descent);
-  };
-  BYTE face = b->attributes.font, size = b->attributes.size;
-  take(face, size);
-  const int n = RunListLength(b);
-  for (int i = 0; i < n; ++i) {
-    const FormatRun& r = b->runs[i];
-    if (r.code == 5 || r.code == 3) {
-      if (r.code == 5) size = std::max(size, r.value);
-      else face = r.value;
-      take(face, size);
-    } else if (r.code == 7) {
-      objectSeen = true;
-      o = std::max(o, PictureHeight(dc, r.value));
-    } else if (r.code == 8) {
-      objectSeen = true;
-      o = std::max(o, ObjectHeight(dc, r.value));
-    }
-  }
+  WalkLineMetrics(
+      dc, b,
+      [&](const FontCacheSlot& s) {
+        if (spacingMin) a = std::max(a, spacingMin - s.descent);
+        a = std::max(a, s.ascent + s.externalLeading);
+        d = std::max<int>(d, s.descent);
+      },
+      [&](int objectHeight) {
+        objectSeen = true;
+        o = std::max(o, objectHeight);
+      });
   return objectSeen ? std::max(a, o - d) : a;
 }
 

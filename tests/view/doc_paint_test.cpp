@@ -39,13 +39,7 @@ class DocPaintTest : public render_test::RenderFixture {
  protected:
   void SetUp() override {
     RenderFixture::SetUp();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PaintingProc;
-    wc.hInstance = platform::ProgramInstance();
-    wc.lpszClassName = "RenderPaintWindow";
-    RegisterClass(&wc);
-    hwnd_ = CreateWindow("RenderPaintWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 480, 200, HWND(),
-                         HMENU(), platform::ProgramInstance(), nullptr);
+    hwnd_ = render_test::MakeTestWindow("RenderPaintWindow", PaintingProc, 480, 200);
     ASSERT_TRUE(hwnd_);
     CurrentDocWindow = hwnd_;
     HitList.count = 0;
@@ -61,8 +55,7 @@ class DocPaintTest : public render_test::RenderFixture {
   }
   void TearDown() override {
     CurrentDocWindow = HWND();
-    DestroyWindow(hwnd_);
-    UnregisterClass("RenderPaintWindow", platform::ProgramInstance());
+    render_test::DestroyTestWindow(hwnd_, "RenderPaintWindow");
     HitList.count = 0;
     RenderFixture::TearDown();
   }

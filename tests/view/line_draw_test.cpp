@@ -30,13 +30,7 @@ class LineDrawTest : public render_test::RenderFixture {
  protected:
   void SetUp() override {
     RenderFixture::SetUp();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.hInstance = platform::ProgramInstance();
-    wc.lpszClassName = "RenderTestWindow";
-    RegisterClass(&wc);
-    hwnd_ = CreateWindow("RenderTestWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 120, HWND(),
-                         HMENU(), platform::ProgramInstance(), nullptr);
+    hwnd_ = render_test::MakeTestWindow("RenderTestWindow", PlainProc, 400, 120);
     ASSERT_TRUE(hwnd_);
     windowDc_ = GetDC(hwnd_);
     SeedFont(FontKey{0, 10, 0, 0, 0, 0, 0}, 10, 10, 3);
@@ -49,8 +43,7 @@ class LineDrawTest : public render_test::RenderFixture {
   }
   void TearDown() override {
     ReleaseDC(hwnd_, windowDc_);
-    DestroyWindow(hwnd_);
-    UnregisterClass("RenderTestWindow", platform::ProgramInstance());
+    render_test::DestroyTestWindow(hwnd_, "RenderTestWindow");
     HitList.count = 0;
     RenderFixture::TearDown();
   }

@@ -54,6 +54,22 @@ inline void FillBuffer(LineBuffer* b, const LineSpec& spec) {
   b->attributes = spec.attributes;
 }
 
+// A visible popup window of the program instance over `proc`, its class
+// registered for it; DestroyTestWindow removes both.
+inline HWND MakeTestWindow(LPCSTR className, WNDPROC proc, int width, int height) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = platform::ProgramInstance();
+  wc.lpszClassName = className;
+  RegisterClass(&wc);
+  return CreateWindow(className, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, HWND(), HMENU(),
+                      platform::ProgramInstance(), nullptr);
+}
+inline void DestroyTestWindow(HWND hwnd, LPCSTR className) {
+  DestroyWindow(hwnd);
+  UnregisterClass(className, platform::ProgramInstance());
+}
+
 class RenderFixture : public swap_test::SwapFixture {
  protected:
   void SetUp() override {
