@@ -195,7 +195,40 @@ void FormatNumberText(double value, int decimals, char* out, std::size_t size);
 void ClearFieldTotals();
 // 2 when totals were shown, else 0.
 int ShowFieldTotals();
+
+// ---------------------------------------------------------------------------
+// Output of values (the report lines, the delimited list, the character
+// page).
+constexpr int kReportPageRows = 20;
+constexpr int kMaxPageRowWidth = 160;
+constexpr std::size_t kReportPageBufferSize = kReportPageRows * kMaxPageRowWidth + 2;
+// The export's mode: 0 output goes to the report lines; 1 to the page
+// buffer (header byte 29: 0 the delimited list, else the character page).
+extern WORD CommaListMode;
+extern WORD PageRowWidth;
+extern std::array<BYTE, kReportPageBufferSize> ReportPageBuffer;
+// The offset behind the last byte written; -1 while the buffer is empty.
+extern int PageFill;
 void ClearReportPageBuffer();
+BOOL IsOutputPageFull();
+// Characters taken (0 for an empty text or a full page).
+int AppendOutputText(LPCSTR text);
+// Groups the number text in place (FormatWithThousands) and outputs it.
+void AppendFormattedNumber(LPSTR numberText, std::size_t size);
+// Record text from `text` (up to end, or its end byte) into MessageText in
+// plain characters, at most 255; returns the length.
+WORD ExpandBlankRuns(const BYTE* text, const BYTE* end);
+int AppendFieldValue(const BYTE* start, const BYTE* end);
+int OutputFieldValue();
+void AppendDelimitedValue(const BYTE* start, const BYTE* end);
+void AppendListSeparator();
+void OutputAggregate(double value, WORD count);
+const BYTE* GetRecordTextEnd();
+// Output is written only while a query writes output lines or the export
+// collects values.
+inline bool OutputActive() {
+  return (OutputFlags & kListOutput) || CommaListMode;
+}
 
 // ---------------------------------------------------------------------------
 // Hits and history (the loader's side is in search/doc_history.h).

@@ -424,6 +424,12 @@ int EvaluateFieldTerm() {
   if (!PhraseTerm) AddMatchEntry();
   if (SuffixMode) {
     int count = ReadMatchedValue(false);
+    if ((SuffixMode == 1 || SuffixMode == 3 || AggregateKind) && OutputActive()) {
+      if (count > 1)
+        OutputAggregate(CurrentValue, static_cast<WORD>(count));
+      else if (OutputFieldValue())
+        OutputProduced = 1;
+    }
     ApplyAggregate(count);
     if (SuffixMode == 2 || SuffixMode == 3) FillTotalsEntry(CurrentValue, count);
     return 1;
@@ -435,6 +441,9 @@ int EvaluateFieldTerm() {
       return CommandError == kCmdShowMatched;
     return MatchWithinTerm();
   }
+  if (FieldKind == 0) return 1;
+  if (IsRightArrowToken(NextTermPos)) return 1;
+  if (OutputActive() && OutputFieldValue()) OutputProduced = 1;
   return 1;
 }
 
@@ -454,6 +463,7 @@ int EvaluateExpression(int continuing) {
     }
   }
   ExprValue = CurrentValue;
+  bool arithmetic = false;
   const std::size_t limit = (QueryText ? std::strlen(QueryText) : 0) + 2;
   for (std::size_t i = 0; i < limit && OperatorCode && OperatorCode != 255; ++i) {
     const BYTE op = OperatorCode;
@@ -490,9 +500,21 @@ int EvaluateExpression(int continuing) {
       }
       CurrentValue = ExprValue;
       left.start = nullptr;
+      arithmetic = true;
     } else if (!CompareFieldValues(op, left)) {
       return 0;
     }
+  }
+  if (arithmetic && OutputActive()) {
+    char text[64];
+    if (std::fabs(ExprValue) > 1e13) {
+      std::snprintf(text, sizeof text, "%e", ExprValue);
+      AppendOutputText(text);
+    } else {
+      std::snprintf(text, sizeof text, "%.*f", TotalsDecimals(), ExprValue);
+      AppendFormattedNumber(text, sizeof text);
+    }
+    OutputProduced = 1;
   }
   return 1;
 }

@@ -162,7 +162,6 @@ enum class Step { Next, Again, Return, Exhausted, GroupPasses };
 
 }  // namespace
 
-void ClearReportPageBuffer() {}
 
 DWORD StartQuery(BOOL countOnly) {
   if (!QueryText) return countOnly ? 0xFFFFFFFFu : 0;
@@ -193,6 +192,7 @@ DWORD StartQuery(BOOL countOnly) {
   AggregateKind = AnyOccurrence = TimeValues = OptionalField = NegateNext = 0;
   InFieldMode = CalendarState = DetailMode = SuppressDocument = 0;
   ClearReportPageBuffer();
+  PageRowWidth = 160;
   LoadWordCharsAndNoiseWords();
   QueryPhase = 1;
   ClearFieldTotals();

@@ -1,0 +1,129 @@
+// Output of values into the delimited list and the character page of the
+// export's page buffer, and field values as written in the document.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/search_test_support.h"
+
+namespace {
+
+using search_test::SearchFixture;
+
+class ValueOutputTest : public SearchFixture {
+ protected:
+  void SetUp() override {
+    SearchFixture::SetUp();
+    OpenFile(
+        "set caseOption 1\n"
+        "document\ntext \"A[a] B[] C[b\\x03c] BETRAG[12,50 ] Z[eins\\nzwei\"\n"
+        "document\ntext \"A[x] BETRAG[10] BETRAG[20] BETRAG[30]\"\n");
+    CommaListMode = 1;
+    SetHeaderByte(29, 0);
+  }
+  void TearDown() override {
+    CommaListMode = 0;
+    SearchFixture::TearDown();
+  }
+  std::string List() const {
+    if (PageFill < 0) return "";
+    return std::string(reinterpret_cast<const char*>(ReportPageBuffer.data()), PageFill);
+  }
+  std::string Row(int row) const {
+    std::string r(reinterpret_cast<const char*>(ReportPageBuffer.data()) + row * 160, 160);
+    return r.substr(0, r.find_last_not_of(' ') + 1);
+  }
+  // The delimited line of the first document the query matches.
+  std::string FirstList(const std::string& query) {
+    SetQuery(query);
+    PackQueryText(QueryText, QueryTextCapacity(), 0);
+    OutputFlags = 0;
+    if (!StartQuery(0)) return "refused";
+    OutputFlags |= kListOutput;
+    RewindSearch();
+    MatchResult r = FindNextMatch();
+    if (!r) return "none";
+    return List();
+  }
+};
+
+TEST_F(ValueOutputTest, FieldValuesInTheDelimitedList) {
+  EXPECT_EQ(FirstList("A[ B[ C["), "\"a\",\"\",\"b   c\"");
+  EXPECT_EQ(FirstList("BETRAG["), "\"12,50\"");
+  // A field ends at the line end.
+  EXPECT_EQ(FirstList("Z["), "\"eins\"");
+  SetHeaderByte(30, 1);
+  EXPECT_EQ(FirstList("BETRAG["), "\"BETRAG[12,50 ]\"");
+  SetHeaderByte(30, 0);
+}
+
+TEST_F(ValueOutputTest, AggregatesAndArithmetic) {
+  // Without a kind: the value, " / ", the count, " = " and the average.
+  SetHeaderByte(20, 1);
+  SetQuery("BETRAG[===");
+  PackQueryText(QueryText, QueryTextCapacity(), 0);
+  StartQuery(0);
+  OutputFlags |= kListOutput;
+  RewindSearch();
+  FindNextMatch();
+  FindNextMatch();
+  EXPECT_EQ(List(), "\"60,00\",\" / \",\"3\",\" = \",\"20,00\"");
+  SetHeaderByte(20, 0);
+  EXPECT_EQ(FirstList("A[x] {AND} BETRAG[ / 4"), "\"2,50\"");
+}
+
+TEST_F(ValueOutputTest, TheCharacterPageCutsWrapsAndStopsAtTheLastRow) {
+  SetHeaderByte(29, 1);
+  PageRowWidth = 160;
+  ClearReportPageBuffer();
+  OutputRow = 0;
+  OutputColumn = 150;
+  LineHasOutput = 0;
+  EXPECT_EQ(AppendOutputText("abcdefghijklmnop"), 11);
+  EXPECT_EQ(Row(0).substr(150), "abcdefghij");
+  // A row with output: the text starts the next row.
+  EXPECT_EQ(AppendOutputText("xyz"), 4);
+  EXPECT_EQ(Row(1), "xyz");
+  OutputRow = 19;
+  OutputColumn = 158;
+  LineHasOutput = 1;
+  CommandError = 0;
+  EXPECT_EQ(AppendOutputText("later"), 0);
+  EXPECT_EQ(CommandError, kCmdPageFull);
+  EXPECT_EQ(PageResume, 2);
+  CommandError = 0;
+  PageResume = 0;
+  ClearReportPageBuffer();
+  EXPECT_EQ(PageFill, -1);
+  EXPECT_EQ(ReportPageBuffer[0], ' ');
+}
+
+TEST_F(ValueOutputTest, AFullListRefusesTheValueAndResumesWithIt) {
+  ClearReportPageBuffer();
+  std::string value(200, 'v');
+  const BYTE* p = reinterpret_cast<const BYTE*>(value.data());
+  CommandError = 0;
+  for (int i = 0; i < 100 && CommandError == 0; ++i) AppendDelimitedValue(p, p + value.size());
+  EXPECT_EQ(CommandError, kCmdPageFull);
+  EXPECT_LE(PageFill, 3199);
+  const int before = PageFill;
+  CommandError = 0;
+  ClearReportPageBuffer();
+  EXPECT_EQ(AppendOutputText("anything"), 8);
+  EXPECT_EQ(List(), "\"" + value + "\"");
+  EXPECT_GT(before, 3000);
+}
+
+TEST(ExpandBlankRuns, PlainCharactersFromRecordText) {
+  const BYTE text[] = {'a', 3, 'b', 28, 'c', 27, 5, 'd', 0};
+  EXPECT_EQ(ExpandBlankRuns(text, nullptr), 13);
+  EXPECT_STREQ(MessageText, "a   b c     d");
+  MessageText[0] = 0;
+}
+
+}  // namespace
+namespace {
+TEST_F(ValueOutputTest, OutputAfterAFailedAlternative) {
+  EXPECT_EQ(FirstList("x[ {OR} BETRAG[==="), "\"12,50\"");
+}
+}  // namespace
