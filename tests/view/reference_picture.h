@@ -19,7 +19,7 @@ namespace render_test {
 
 // Compares the window with the reference picture of `name` in
 // tests/view/reference: a pixel matches when no channel differs by more
-// than 64 (anti-aliased glyph edges), and at most 0.5 % of the pixels may
+// than 64 (anti-aliased glyph edges), and at most 0.05 % of the pixels may
 // miss. NOCTIL_UPDATE_REFERENCES=1 writes the picture anew instead. The
 // caret is hidden first: whether it shows depends on its blinking.
 inline void ExpectLooksLikeReference(HWND hwnd, const std::string& name) {
@@ -65,7 +65,9 @@ inline void ExpectLooksLikeReference(HWND hwnd, const std::string& name) {
   GlobalUnlock(dib);
   ImageFree(image);
   EXPECT_GT(total, 0);
-  EXPECT_LE(misses * 200, total) << name << ": " << misses << " of " << total << " pixels differ";
+  EXPECT_LE(misses * 2000, total) << name << ": " << misses << " of " << total
+                                  << " pixels differ (after a reviewed change of the sample,"
+                                  << " NOCTIL_UPDATE_REFERENCES=1 writes the pictures anew)";
 }
 
 }  // namespace render_test

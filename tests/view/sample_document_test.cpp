@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/open_document.h"
+#include "store/navigation.h"
 #include "store/docfile.h"
 #include "shell/shell_program_support.h"
 #include "view/colours_zoom.h"
@@ -25,6 +26,28 @@ TEST_F(SampleDocumentTest, TheFirstDocumentOfTheSampleLooksAsItsFormatsSay) {
   InvalidateRect(doc, nullptr, FALSE);
   session_.PumpUntilIdle();
   render_test::ExpectLooksLikeReference(doc, "sample_first_document.png");
+}
+
+// Further documents of the sample, reached with "next document": every
+// format inside lines with the four kinds of tab, and the pictures and
+// objects (pictures hang from the line top, objects stand on its bottom).
+TEST_F(SampleDocumentTest, TheFormatAndPictureDocumentsLookAsTheirFormatsSay) {
+  const std::string sample = std::string(NOCTIL_BINARY_DIR) + "/examples/Beispiel.QEL";
+  ASSERT_EQ(Start(sample), 1);
+  HWND doc = DocWindows()[0];
+  auto showDocument = [&](const std::string& firstLine) {
+    for (int step = 0; step < 10 && LineText(0) != firstLine; ++step) {
+      CmdNextDocument();
+      session_.PumpUntilIdle();
+    }
+    ASSERT_EQ(LineText(0), firstLine);
+    InvalidateRect(doc, nullptr, FALSE);
+    session_.PumpUntilIdle();
+  };
+  showDocument("Formate");
+  render_test::ExpectLooksLikeReference(doc, "sample_formats.png");
+  showDocument("Bilder und Objekte");
+  render_test::ExpectLooksLikeReference(doc, "sample_pictures.png");
 }
 
 TEST_F(SampleDocumentTest, ZoomingInAndOutRepaintsAtTheNewSize) {
