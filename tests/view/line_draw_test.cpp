@@ -166,3 +166,25 @@ TEST_F(LineDrawTest, ASelectionChangedStepByStepLooksLikeOneDrawnWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineDrawTest, RedrawingTheSelectionLinesShowsTheNewSelectionOnFreshLines) {
+  AddLines({LineSpec{"abcdefgh", {}, {}, PlainAttributes()}, LineSpec{"ijklmn", {}, {}, PlainAttributes()},
+            LineSpec{"opqrst", {}, {}, PlainAttributes()}});
+  DrawAll();
+  SelAnchorLine = 0, SelAnchorColumn = 2, SelExtentLine = 1, SelExtentColumn = 3;
+  DrawSelection(hwnd_, windowDc_);
+  SaveSelection();
+  SelAnchorLine = 1, SelAnchorColumn = 1, SelExtentLine = 2, SelExtentColumn = 4;
+  CaretLineLength = 6;
+  RedrawSelectionLines(hwnd_);
+  EXPECT_EQ(CaretLineLength, 6);
+  EXPECT_EQ(PrevSelection.anchorLine, 1);
+  std::vector<COLORREF> redrawn = Pixels();
+  DrawAll();
+  DrawSelection(hwnd_, windowDc_);
+  EXPECT_EQ(redrawn, Pixels());
+}
+
+}  // namespace
