@@ -1,0 +1,92 @@
+// libFuzzer entry point for the program's own reading path of document
+// files: the input is written to a file and opened as the program opens
+// one (OpenDocFile with its header checks and normalisation, the password
+// questions answered by nobody), then paged through with the frame's
+// commands (first, next, last, previous, each loading the document into
+// the line table through the record cache) and positioned with GoToRecord
+// on the places a bookmark or link could name. A damaged file must end in
+// the file errors' box and the throw to the recovery point, never in a
+// crash, a read outside a buffer or a hang (libFuzzer's -timeout).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "kernel_files.h"
+#include "shell/file_errors.h"
+#include "shell/message_helpers.h"
+#include "shell/recovery.h"
+#include "shell/settings.h"
+#include "store/docfile.h"
+#include "store/linestore.h"
+#include "store/loader.h"
+#include "store/navigation.h"
+#include "store/open_file.h"
+#include "store/record_cache.h"
+#include "store/swapmem.h"
+
+namespace {
+
+// Steps of each walk: enough to pass a few documents and to run into a
+// damaged link, few enough that one input stays quick.
+constexpr int kSteps = 6;
+
+void StartFileEngine() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  fuzz::StartSession();
+  SetSettingsDirectory(fuzz::WorkDirectory().c_str());
+  gSettings = ProgramSettings();
+  platform::testing::SetLockRetryDelayMs(0);
+  InitSwapMemory(fuzz::WorkDirectory().c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
+  CreateLineTable();
+  InitFileEngine();
+}
+
+DWORD Dword(const std::uint8_t* data, std::size_t size, std::size_t at) {
+  if (size < at + 4) return 0;
+  return static_cast<DWORD>(data[at]) | static_cast<DWORD>(data[at + 1]) << 8 |
+         static_cast<DWORD>(data[at + 2]) << 16 | static_cast<DWORD>(data[at + 3]) << 24;
+}
+
+void ReadTheFile(const std::uint8_t* data, std::size_t size) {
+  if (OpenDocFile() <= 0) return;
+  CmdFirstDocument();
+  for (int i = 0; i < kSteps; ++i) CmdNextDocument();
+  CmdLastDocument();
+  for (int i = 0; i < kSteps; ++i) CmdPreviousDocument();
+  // Places a bookmark or link may name: the middle of the data, the chain
+  // head, and whatever the file's last four bytes say.
+  for (DWORD pos : {NextRecordPos() / 2, kChainHeadPos, Dword(data, size, size - 4)}) {
+    FreeAllLines();
+    if (GoToRecord(pos)) {
+      GoToDocumentStart();
+      LoadDocument();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  StartFileEngine();
+  fuzz::ForgetRecordedBoxes();
+  std::string path = fuzz::WriteWorkFile("input.qel", data, size);
+  lstrcpyn(DocFilePath, path.c_str(), kDocFilePathSize);
+  HeaderArea.fill(0);
+  ResultsWindowFlag = 0;
+  ReadOnlyRequest = 0;
+  FileErrorLogged = 0;
+  DocumentStartPos = 0;
+  DriveRetryArmed = 1;
+  Catch(RecoveryPoint);
+  try {
+    ReadTheFile(data, size);
+  } catch (const platform::ThrowSignal&) {
+    // A damaged file ends here, as it ends at the program's recovery point.
+  }
+  FreeAllLines();
+  if (DocFileHandle > 0) _lclose(DocFileHandle);
+  DocFileHandle = 0;
+  return 0;
+}
