@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/byte_reader.h"
+#include "byte_reader.h"
 #include "store/charutil.h"
 
 const char* FormatCheckText(FormatCheck check) {

@@ -9,8 +9,8 @@
 
 #include "shell/command_table.h"
 #include "shell/file_errors.h"
+#include "byte_reader.h"
 #include "shell/startup_tables.h"
-#include "store/byte_reader.h"
 #include "store/docfile.h"
 #include "store/record_cache.h"
 #include "store/stored_objects.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kernel_memory.h"
-#include "store/byte_reader.h"
+#include "byte_reader.h"
 #include "store/docfile.h"
 #include "store/docformat.h"
 #include "store/open_file.h"

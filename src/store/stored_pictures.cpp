@@ -7,7 +7,7 @@
 
 #include "imaging.h"
 #include "kernel_resources.h"
-#include "store/byte_reader.h"
+#include "byte_reader.h"
 #include "store/docfile.h"
 #include "store/docformat.h"
 #include "store/open_file.h"

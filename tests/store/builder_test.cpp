@@ -8,7 +8,7 @@
 #include "fixtures/qel_builder.h"
 #include "fixtures/qel_description.h"
 #include "kernel_text.h"
-#include "store/byte_reader.h"
+#include "byte_reader.h"
 #include "store/charutil.h"
 #include "store/docformat.h"
 

@@ -29,6 +29,7 @@
 #include <span>
 #include <vector>
 
+#include "byte_reader.h"
 #include "handle_table.h"
 #include "kernel_memory.h"
 #include "layer_log.h"
@@ -125,50 +126,6 @@ bool CreatesObject(WORD function) {
   return low >= 0xF7 || function == kDibCreatePatternBrush;
 }
 
-// Little-endian reads over one span with a sticky failure flag: a read past
-// the end gives zero and marks the reader failed.
-class Reader {
- public:
-  explicit Reader(std::span<const BYTE> bytes) : bytes_(bytes) {}
-  WORD U16() {
-    if (!Need(2)) return 0;
-    WORD v = static_cast<WORD>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-  }
-  int I16() { return static_cast<SHORT>(U16()); }
-  DWORD U32() {
-    DWORD low = U16();
-    DWORD high = U16();
-    return low | (high << 16);
-  }
-  BYTE U8() {
-    if (!Need(1)) return 0;
-    return bytes_[pos_++];
-  }
-  std::span<const BYTE> Bytes(std::size_t n) {
-    if (!Need(n)) return {};
-    auto s = bytes_.subspan(pos_, n);
-    pos_ += n;
-    return s;
-  }
-  std::span<const BYTE> Rest() { return Bytes(Left()); }
-  std::size_t Left() const { return bytes_.size() - pos_; }
-  bool Failed() const { return failed_; }
-
- private:
-  bool Need(std::size_t n) {
-    if (failed_ || n > bytes_.size() - pos_) {
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-  std::span<const BYTE> bytes_;
-  std::size_t pos_ = 0;
-  bool failed_ = false;
-};
-
 // A packed DIB from a record, checked and copied to aligned storage: the
 // header and colours, then the bits of `scans` rows.
 struct Dib {
@@ -186,7 +143,7 @@ enum class DibResult { Ok, Unsupported };
 // height) rows must be present. An unknown compression or depth is not
 // damage, only a picture the player cannot draw.
 DibResult ReadDib(std::span<const BYTE> bytes, UINT usage, int scans, Dib& out) {
-  Reader r(bytes);
+  ByteReader r(bytes);
   DWORD headerSize = r.U32();
   long long width = 0, height = 0;
   WORD planes = 0, bitCount = 0;
@@ -238,7 +195,7 @@ DibResult ReadDib(std::span<const BYTE> bytes, UINT usage, int scans, Dib& out) 
 // width, height, bytes per row, planes, bits per pixel, a pointer of the
 // recording program) and its rows. False when the header is cut; `out`
 // stays null when the bitmap is not one the layer can make.
-bool ReadBitmap16(Reader& r, HBITMAP& out) {
+bool ReadBitmap16(ByteReader& r, HBITMAP& out) {
   r.U16();  // bitmap type
   int width = r.I16();
   int height = r.I16();
@@ -253,7 +210,7 @@ bool ReadBitmap16(Reader& r, HBITMAP& out) {
                (planes == 1 || bitsPixel == 1) && widthBytes == (width * bitsPixel + 15) / 16 * 2;
   if (!shape) return true;
   std::size_t needed = static_cast<std::size_t>(widthBytes) * height * planes;
-  if (needed > r.Left()) return true;
+  if (needed > r.Remaining()) return true;
   out = ::CreateBitmap(width, height, static_cast<UINT>(planes), static_cast<UINT>(bitsPixel),
                        r.Bytes(needed).data());
   return true;
@@ -283,28 +240,28 @@ class Player {
   }
 
   // False when the record is damaged (its parameters end too early).
-  bool Play(WORD function, Reader& r);
+  bool Play(WORD function, ByteReader& r);
 
  private:
   void Take(HGDIOBJ object);
   HGDIOBJ At(int index) const;
   void Select(int index);
   void Free(int index);
-  bool CreatePen(Reader& r);
-  bool CreateBrush(Reader& r);
-  bool CreateFont(Reader& r);
-  bool CreatePalette(Reader& r);
-  bool CreateDibBrush(Reader& r);
+  bool CreatePen(ByteReader& r);
+  bool CreateBrush(ByteReader& r);
+  bool CreateFont(ByteReader& r);
+  bool CreatePalette(ByteReader& r);
+  bool CreateDibBrush(ByteReader& r);
   bool Restore(int which);
-  bool Text(Reader& r);
-  bool ExtText(Reader& r);
-  bool Points(Reader& r, std::vector<POINT>& out, std::size_t count);
-  bool PolyPolygonRecord(Reader& r);
-  bool ArcRecord(Reader& r, WORD function);
-  bool Scale(Reader& r, bool window);
-  bool Blt(Reader& r, WORD function);
-  bool StretchDibRecord(Reader& r);
-  bool DibToDevice(Reader& r);
+  bool Text(ByteReader& r);
+  bool ExtText(ByteReader& r);
+  bool Points(ByteReader& r, std::vector<POINT>& out, std::size_t count);
+  bool PolyPolygonRecord(ByteReader& r);
+  bool ArcRecord(ByteReader& r, WORD function);
+  bool Scale(ByteReader& r, bool window);
+  bool Blt(ByteReader& r, WORD function);
+  bool StretchDibRecord(ByteReader& r);
+  bool DibToDevice(ByteReader& r);
 
   HDC dc_;
   std::vector<Slot> slots_;
@@ -347,7 +304,7 @@ void Player::Free(int index) {
   s = Slot{};
 }
 
-bool Player::CreatePen(Reader& r) {
+bool Player::CreatePen(ByteReader& r) {
   LOGPEN pen{};
   pen.lopnStyle = r.U16() & 0x000F;
   pen.lopnWidth.x = r.I16();
@@ -360,7 +317,7 @@ bool Player::CreatePen(Reader& r) {
   return true;
 }
 
-bool Player::CreateBrush(Reader& r) {
+bool Player::CreateBrush(ByteReader& r) {
   LOGBRUSH brush{};
   brush.lbStyle = r.U16();
   brush.lbColor = r.U32();
@@ -376,7 +333,7 @@ bool Player::CreateBrush(Reader& r) {
   return true;
 }
 
-bool Player::CreateFont(Reader& r) {
+bool Player::CreateFont(ByteReader& r) {
   LOGFONT font{};
   font.lfHeight = r.I16();
   font.lfWidth = r.I16();
@@ -402,10 +359,10 @@ bool Player::CreateFont(Reader& r) {
   return true;
 }
 
-bool Player::CreatePalette(Reader& r) {
+bool Player::CreatePalette(ByteReader& r) {
   WORD version = r.U16();
   WORD count = r.U16();
-  if (r.Failed() || count > r.Left() / 4) return false;
+  if (r.Failed() || count > r.Remaining() / 4) return false;
   std::vector<DWORD> storage(1 + std::max<std::size_t>(count, 1));
   auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
   palette->palVersion = version ? version : 0x0300;
@@ -423,7 +380,7 @@ bool Player::CreatePalette(Reader& r) {
 
 // A brush from a packed DIB (or, with BS_PATTERN, from a device bitmap
 // header and its bits).
-bool Player::CreateDibBrush(Reader& r) {
+bool Player::CreateDibBrush(ByteReader& r) {
   WORD style = r.U16();
   WORD usage = r.U16();
   if (r.Failed()) return false;
@@ -453,7 +410,7 @@ bool Player::Restore(int which) {
   return true;
 }
 
-bool Player::Text(Reader& r) {
+bool Player::Text(ByteReader& r) {
   int count = r.I16();
   if (r.Failed() || count < 0) return false;
   std::span<const BYTE> text = r.Bytes(static_cast<std::size_t>(count));
@@ -465,7 +422,7 @@ bool Player::Text(Reader& r) {
   return true;
 }
 
-bool Player::ExtText(Reader& r) {
+bool Player::ExtText(ByteReader& r) {
   int y = r.I16();
   int x = r.I16();
   int count = r.I16();
@@ -481,10 +438,10 @@ bool Player::ExtText(Reader& r) {
   }
   std::span<const BYTE> text = r.Bytes(static_cast<std::size_t>(count));
   if (r.Failed()) return false;
-  if (count % 2 && r.Left() > 0) r.U8();
+  if (count % 2 && r.Remaining() > 0) r.U8();
   // The advances are there when the record has room for them.
   std::vector<int> dx;
-  if (count > 0 && r.Left() >= static_cast<std::size_t>(count) * 2) {
+  if (count > 0 && r.Remaining() >= static_cast<std::size_t>(count) * 2) {
     dx.resize(static_cast<std::size_t>(count));
     for (int& d : dx) d = r.I16();
   }
@@ -494,8 +451,8 @@ bool Player::ExtText(Reader& r) {
   return true;
 }
 
-bool Player::Points(Reader& r, std::vector<POINT>& out, std::size_t count) {
-  if (count > r.Left() / 4) return false;
+bool Player::Points(ByteReader& r, std::vector<POINT>& out, std::size_t count) {
+  if (count > r.Remaining() / 4) return false;
   std::size_t first = out.size();
   out.resize(first + count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -509,9 +466,9 @@ bool Player::Points(Reader& r, std::vector<POINT>& out, std::size_t count) {
 // after each of them: the connecting edges are run twice, in opposite
 // directions, so they add nothing to either fill rule, and holes come
 // out as in Windows. The outlines are drawn afterwards, each closed.
-bool Player::PolyPolygonRecord(Reader& r) {
+bool Player::PolyPolygonRecord(ByteReader& r) {
   std::size_t polygons = r.U16();
-  if (r.Failed() || polygons > r.Left() / 2) return false;
+  if (r.Failed() || polygons > r.Remaining() / 2) return false;
   std::vector<std::size_t> counts(polygons);
   std::size_t total = 0;
   for (std::size_t& c : counts) {
@@ -553,7 +510,7 @@ bool Player::PolyPolygonRecord(Reader& r) {
 
 // Arcs, pies and chords as polylines and polygons along the ellipse,
 // counterclockwise on the screen from the start radial to the end radial.
-bool Player::ArcRecord(Reader& r, WORD function) {
+bool Player::ArcRecord(ByteReader& r, WORD function) {
   int yEnd = r.I16(), xEnd = r.I16(), yStart = r.I16(), xStart = r.I16();
   int bottom = r.I16(), right = r.I16(), top = r.I16(), left = r.I16();
   if (r.Failed()) return false;
@@ -581,7 +538,7 @@ bool Player::ArcRecord(Reader& r, WORD function) {
   return true;
 }
 
-bool Player::Scale(Reader& r, bool window) {
+bool Player::Scale(ByteReader& r, bool window) {
   int yDenom = r.I16(), yNum = r.I16(), xDenom = r.I16(), xNum = r.I16();
   if (r.Failed()) return false;
   DC* d = FindDC(dc_, "PlayMetaFile");
@@ -598,11 +555,11 @@ bool Player::Scale(Reader& r, bool window) {
 // BitBlt and StretchBlt with a device bitmap as the source, their DIB
 // forms, or none of them (the record is then one word longer and paints
 // with the brush alone).
-bool Player::Blt(Reader& r, WORD function) {
+bool Player::Blt(ByteReader& r, WORD function) {
   bool stretch = function == kDibStretchBlt || function == kStretchBlt;
   bool dib = function == kDibStretchBlt || function == kDibBitBlt;
   std::size_t withoutSource = stretch ? 22 : 18;
-  bool noSource = r.Left() == withoutSource;
+  bool noSource = r.Remaining() == withoutSource;
   DWORD rop = r.U32();
   int srcHeight = 0, srcWidth = 0;
   if (stretch) {
@@ -645,7 +602,7 @@ bool Player::Blt(Reader& r, WORD function) {
   return true;
 }
 
-bool Player::StretchDibRecord(Reader& r) {
+bool Player::StretchDibRecord(ByteReader& r) {
   DWORD rop = r.U32();
   UINT usage = r.U16() == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS;
   int srcHeight = r.I16(), srcWidth = r.I16(), srcY = r.I16(), srcX = r.I16();
@@ -658,7 +615,7 @@ bool Player::StretchDibRecord(Reader& r) {
   return true;
 }
 
-bool Player::DibToDevice(Reader& r) {
+bool Player::DibToDevice(ByteReader& r) {
   UINT usage = r.U16() == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS;
   int lines = r.U16(), start = r.U16();
   int srcY = r.I16(), srcX = r.I16();
@@ -674,7 +631,7 @@ bool Player::DibToDevice(Reader& r) {
   return true;
 }
 
-bool Player::Play(WORD function, Reader& r) {
+bool Player::Play(WORD function, ByteReader& r) {
   switch (function) {
     case kSetBkColor:
       SetBkColor(dc_, r.U32());
@@ -872,7 +829,7 @@ bool Player::Play(WORD function, Reader& r) {
 
 // The records after the header; false at the first damaged record or when
 // the bytes end before the record that ends the metafile.
-bool PlayRecords(Player& player, Reader& records) {
+bool PlayRecords(Player& player, ByteReader& records) {
   for (std::size_t played = 0; played < kMaxRecords; ++played) {
     DWORD sizeWords = records.U32();
     WORD function = records.U16();
@@ -880,12 +837,12 @@ bool PlayRecords(Player& player, Reader& records) {
       LayerLog("PlayMetaFile: the metafile ends without its last record");
       return false;
     }
-    if (sizeWords < kRecordHeadSize / 2 || sizeWords - kRecordHeadSize / 2 > records.Left() / 2) {
+    if (sizeWords < kRecordHeadSize / 2 || sizeWords - kRecordHeadSize / 2 > records.Remaining() / 2) {
       LayerLog("PlayMetaFile: record %zu has a size of %u words", played, sizeWords);
       return false;
     }
     if (function == kEof) return true;
-    Reader params(records.Bytes((sizeWords - kRecordHeadSize / 2) * 2));
+    ByteReader params(records.Bytes((sizeWords - kRecordHeadSize / 2) * 2));
     if (!player.Play(function, params)) {
       LayerLog("PlayMetaFile: record %zu (function 0x%04X) is too short", played, function);
       return false;
@@ -902,11 +859,11 @@ bool PlayMetaFileBytes(HDC dc, const BYTE* bytes, std::size_t size) {
   if (!bytes) return false;
   std::span<const BYTE> all(bytes, size);
   {
-    Reader key(all);
+    ByteReader key(all);
     if (key.U32() == kPlaceableKey && !key.Failed() && all.size() >= kPlaceableSize)
       all = all.subspan(kPlaceableSize);
   }
-  Reader header(all.first(std::min(all.size(), kHeaderSize)));
+  ByteReader header(all.first(std::min(all.size(), kHeaderSize)));
   WORD type = header.U16();
   WORD headerWords = header.U16();
   WORD version = header.U16();
@@ -926,7 +883,7 @@ bool PlayMetaFileBytes(HDC dc, const BYTE* bytes, std::size_t size) {
   int base = SaveDC(dc);
   if (!base) return false;
   Player player(dc, objects, base);
-  Reader records(body);
+  ByteReader records(body);
   bool ok = PlayRecords(player, records);
   RestoreDC(dc, base);
   player.DeleteObjects();

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_reader.h"
 #include "kernel_resources.h"
 #include "layer_log.h"
 #include "resource_formats.h"
@@ -26,79 +27,21 @@ extern const std::size_t kProgramResourceImageSize;
 
 namespace {
 
-// Little-endian reader with a sticky failure flag: reads past the end
-// yield zeros and set `failed`.
-class ByteReader {
- public:
-  explicit ByteReader(std::span<const BYTE> bytes) : bytes_(bytes) {}
-
-  bool Failed() const { return failed_; }
-  void Fail() { failed_ = true; }
-  bool AtEnd() const { return pos_ == bytes_.size(); }
-  std::size_t Position() const { return pos_; }
-
-  BYTE Byte() {
-    if (!Have(1)) return 0;
-    return bytes_[pos_++];
+// A dialog's menu, class or control text: an ordinal or a NUL-terminated
+// text after its kind byte.
+NameOrId ReadNameOrOrdinal(ByteReader& r) {
+  NameOrId n;
+  BYTE kind = r.U8();
+  if (kind == kNameIsId) {
+    n.isId = true;
+    n.id = r.U16();
+  } else if (kind == kNameIsText) {
+    n.text = r.Sz();
+  } else {
+    r.Fail();
   }
-  WORD Word() {
-    if (!Have(2)) return 0;
-    WORD v = static_cast<WORD>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-  }
-  DWORD Dword() {
-    DWORD lo = Word();
-    DWORD hi = Word();
-    return lo | (hi << 16);
-  }
-  SHORT Short() { return static_cast<SHORT>(Word()); }
-  std::span<const BYTE> Bytes(std::size_t n) {
-    if (!Have(n)) return {};
-    auto s = bytes_.subspan(pos_, n);
-    pos_ += n;
-    return s;
-  }
-  // A NUL-terminated text; the NUL is consumed, not returned.
-  std::string Sz() {
-    if (failed_) return {};
-    auto rest = bytes_.subspan(pos_);
-    auto nul = std::find(rest.begin(), rest.end(), BYTE{0});
-    if (nul == rest.end()) {
-      failed_ = true;
-      return {};
-    }
-    std::string s(rest.begin(), nul);
-    pos_ += s.size() + 1;
-    return s;
-  }
-  NameOrId NameOrOrdinal() {
-    NameOrId n;
-    BYTE kind = Byte();
-    if (kind == kNameIsId) {
-      n.isId = true;
-      n.id = Word();
-    } else if (kind == kNameIsText) {
-      n.text = Sz();
-    } else {
-      failed_ = true;
-    }
-    return n;
-  }
-
- private:
-  bool Have(std::size_t n) {
-    if (failed_ || bytes_.size() - pos_ < n) {
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-
-  std::span<const BYTE> bytes_;
-  std::size_t pos_ = 0;
-  bool failed_ = false;
-};
+  return n;
+}
 
 BYTE FoldCase(BYTE c) {
   if (c >= 'a' && c <= 'z') return static_cast<BYTE>(c - 0x20);
@@ -168,12 +111,12 @@ struct Module {
 
 Key ReadKey(ByteReader& r) {
   Key k;
-  BYTE kind = r.Byte();
+  BYTE kind = r.U8();
   if (kind == kNameIsId) {
     k.isId = true;
-    k.id = r.Word();
+    k.id = r.U16();
   } else if (kind == kNameIsText) {
-    auto bytes = r.Bytes(r.Word());
+    auto bytes = r.Bytes(r.U16());
     k.text.assign(bytes.begin(), bytes.end());
   } else {
     r.Fail();
@@ -189,22 +132,22 @@ bool IndexImage(std::span<const BYTE> image, Module& m, std::string& why) {
     why = "bad magic";
     return false;
   }
-  if (r.Word() != kResourceImageVersion) {
+  if (r.U16() != kResourceImageVersion) {
     why = "unknown version";
     return false;
   }
-  DWORD stringCount = r.Dword();
+  DWORD stringCount = r.U32();
   // Each string takes at least 4 bytes, so the count is capped by the size.
   if (r.Failed() || stringCount > image.size() / 4) {
     why = "string count out of range";
     return false;
   }
   for (DWORD i = 0; i < stringCount && !r.Failed(); ++i) {
-    WORD id = r.Word();
-    auto text = r.Bytes(r.Word());
+    WORD id = r.U16();
+    auto text = r.Bytes(r.U16());
     m.strings.push_back({id, text});
   }
-  DWORD resourceCount = r.Dword();
+  DWORD resourceCount = r.U32();
   if (r.Failed() || resourceCount > image.size() / 10) {
     why = "resource count out of range or strings truncated";
     return false;
@@ -213,7 +156,7 @@ bool IndexImage(std::span<const BYTE> image, Module& m, std::string& why) {
     ResourceEntry e;
     e.type = ReadKey(r);
     e.name = ReadKey(r);
-    e.data = r.Bytes(r.Dword());
+    e.data = r.Bytes(r.U32());
     m.entries.push_back(std::move(e));
   }
   if (r.Failed()) {
@@ -358,31 +301,31 @@ std::optional<std::span<const BYTE>> FindResourceData(HINSTANCE instance, LPCSTR
 bool ParseDialogTemplate(std::span<const BYTE> bytes, DialogTemplate& out) {
   ByteReader r(bytes);
   out = DialogTemplate{};
-  out.style = r.Dword();
-  out.exStyle = r.Dword();
-  out.x = r.Short();
-  out.y = r.Short();
-  out.cx = r.Short();
-  out.cy = r.Short();
-  out.menu = r.NameOrOrdinal();
-  out.className = r.NameOrOrdinal();
+  out.style = r.U32();
+  out.exStyle = r.U32();
+  out.x = r.I16();
+  out.y = r.I16();
+  out.cx = r.I16();
+  out.cy = r.I16();
+  out.menu = ReadNameOrOrdinal(r);
+  out.className = ReadNameOrOrdinal(r);
   out.caption = r.Sz();
-  out.pointSize = r.Word();
+  out.pointSize = r.U16();
   out.faceName = r.Sz();
-  WORD count = r.Word();
+  WORD count = r.U16();
   // An item takes at least 25 bytes; a count beyond that is damage.
   if (r.Failed() || count > bytes.size() / 25) return false;
   out.items.resize(count);
   for (auto& item : out.items) {
-    item.x = r.Short();
-    item.y = r.Short();
-    item.cx = r.Short();
-    item.cy = r.Short();
-    item.id = r.Word();
-    item.style = r.Dword();
-    item.exStyle = r.Dword();
+    item.x = r.I16();
+    item.y = r.I16();
+    item.cx = r.I16();
+    item.cy = r.I16();
+    item.id = r.U16();
+    item.style = r.U32();
+    item.exStyle = r.U32();
     item.className = r.Sz();
-    item.text = r.NameOrOrdinal();
+    item.text = ReadNameOrOrdinal(r);
   }
   return !r.Failed() && r.AtEnd();
 }
@@ -392,13 +335,13 @@ namespace {
 bool ParseMenuItems(ByteReader& r, std::size_t total, int depth,
                     std::vector<MenuItemTemplate>& out) {
   if (depth > kMaxMenuDepth) return false;
-  WORD count = r.Word();
+  WORD count = r.U16();
   // An item takes at least 5 bytes.
   if (r.Failed() || count > total / 5) return false;
   out.resize(count);
   for (auto& item : out) {
-    item.flags = r.Word();
-    item.id = r.Word();
+    item.flags = r.U16();
+    item.id = r.U16();
     item.text = r.Sz();
     if (r.Failed()) return false;
     if ((item.flags & kMenuPopup) && !ParseMenuItems(r, total, depth + 1, item.items)) return false;
@@ -417,13 +360,13 @@ bool ParseMenuTemplate(std::span<const BYTE> bytes, MenuTemplate& out) {
 bool ParseAcceleratorTable(std::span<const BYTE> bytes, std::vector<AccelEntry>& out) {
   ByteReader r(bytes);
   out.clear();
-  WORD count = r.Word();
+  WORD count = r.U16();
   if (r.Failed() || count > bytes.size() / 5) return false;
   out.resize(count);
   for (auto& e : out) {
-    e.flags = r.Byte();
-    e.key = r.Word();
-    e.cmd = r.Word();
+    e.flags = r.U8();
+    e.key = r.U16();
+    e.cmd = r.U16();
   }
   return !r.Failed() && r.AtEnd();
 }

@@ -1,9 +1,10 @@
-// The bounds-checked little-endian byte reader of the file engine, and the
-// matching writer.
+// The bounds-checked little-endian byte reader, and the matching writer.
 //
-// Every binary structure that comes from a file (document file records,
-// headers, index nodes) is decoded through a ByteReader over a span of the
-// bytes read. A read past the end yields zero and sets the sticky failure
+// Every binary structure that comes from a file or another outside source
+// (document file records, headers, index nodes, metafile records, the
+// resource image) is decoded through a ByteReader over a span of the bytes
+// read; it lives in the platform layer so that the layer's own decoders and
+// the system share it. A read past the end yields zero and sets the sticky failure
 // flag; the decoder reads a whole structure, checks Failed() once, and then
 // checks how the fields relate before any of them is used. The reader never
 // touches a byte outside its span.
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "wintypes.h"
@@ -67,6 +69,22 @@ class ByteReader {
       std::memset(out.data(), 0, out.size());
     }
   }
+  // Everything left, as a view (empty on failure).
+  std::span<const BYTE> Rest() { return Bytes(Remaining()); }
+  // A NUL-terminated text; the NUL is consumed, not returned. No NUL before
+  // the end fails.
+  std::string Sz() {
+    if (failed_) return {};
+    auto rest = bytes_.subspan(pos_);
+    std::size_t n = 0;
+    while (n < rest.size() && rest[n] != 0) ++n;
+    if (n == rest.size()) {
+      Fail();
+      return {};
+    }
+    pos_ += n + 1;
+    return std::string(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(n));
+  }
   void Skip(std::size_t n) {
     if (Need(n)) pos_ += n;
   }
@@ -87,6 +105,11 @@ class ByteReader {
   std::size_t Size() const { return bytes_.size(); }
   bool AtEnd() const { return pos_ >= bytes_.size(); }
   bool Failed() const { return failed_; }
+  // Marks the reader failed, for a check of the caller's on what it read.
+  void Fail() {
+    failed_ = true;
+    pos_ = bytes_.size();
+  }
 
  private:
   bool Need(std::size_t n) {
