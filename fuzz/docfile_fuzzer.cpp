@@ -4,7 +4,8 @@
 // questions answered by nobody), then paged through with the frame's
 // commands (first, next, last, previous, each loading the document into
 // the line table through the record cache) and positioned with GoToRecord
-// on the places a bookmark or link could name. A damaged file must end in
+// on the places a bookmark or link could name, each loaded quietly as
+// printing and export load. A damaged file must end in
 // the file errors' box and the throw to the recovery point, never in a
 // crash, a read outside a buffer or a hang (libFuzzer's -timeout).
 #include <cstddef>
@@ -61,7 +62,9 @@ void ReadTheFile(const std::uint8_t* data, std::size_t size) {
     FreeAllLines();
     if (GoToRecord(pos)) {
       GoToDocumentStart();
+      QuietLoad = 1;
       LoadDocument();
+      QuietLoad = 0;
     }
   }
 }
@@ -85,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::ThrowSignal&) {
     // A damaged file ends here, as it ends at the program's recovery point.
   }
+  QuietLoad = 0;
   FreeAllLines();
   if (DocFileHandle > 0) _lclose(DocFileHandle);
   DocFileHandle = 0;
