@@ -14,8 +14,7 @@ class DocFileRegressions : public LoaderFixture {};
 // A hyperlink entry cut after its kind byte by the end of the file: the
 // name's length cannot be read, and the empty name was copied from the
 // failed reader's empty view (a null pointer handed to memcpy).
-// Disabled until the hyperlink reader copies nothing for an empty field.
-TEST_F(DocFileRegressions, DISABLED_HyperlinkEntryCutAfterItsKind) {
+TEST_F(DocFileRegressions, HyperlinkEntryCutAfterItsKind) {
   qel::QelFile file = qel::ParseDescription(
       "link ziel kind=1 first=\"Kapitel\"\n"
       "document\ntext \"ein Link\"\nentry line=0 col=4 link=ziel\nentry col=8 linkend\n");

@@ -53,9 +53,11 @@ class ByteReader {
     std::memcpy(&v, &bits, sizeof v);
     return v;
   }
-  // The next n bytes as a view into the reader's span (empty on failure).
+  // The next n bytes as a view into the reader's span. On failure the view
+  // is empty and points at the span's end, so that copying size() bytes
+  // from data() is always a valid call.
   std::span<const BYTE> Bytes(std::size_t n) {
-    if (!Need(n)) return {};
+    if (!Need(n)) return bytes_.subspan(bytes_.size());
     auto s = bytes_.subspan(pos_, n);
     pos_ += n;
     return s;
