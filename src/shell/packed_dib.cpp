@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "store/byte_reader.h"
+#include "byte_reader.h"
 
 namespace {
 

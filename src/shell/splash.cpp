@@ -6,7 +6,7 @@
 #include "shell/about_box.h"
 #include "shell/message_helpers.h"
 #include "shell/packed_dib.h"
-#include "store/byte_reader.h"
+#include "byte_reader.h"
 #include "windows.h"
 
 HWND SplashWindow;
