@@ -51,7 +51,7 @@ bool IsQueryExactly(const char* text) {
 }
 
 bool LinkValid(DWORD next, DWORD pos) {
-  return next > kChainHeadPos && next != pos && next < NextRecordPos();
+  return next > kChainHeadPos && next != pos && next < ChainEndOfData();
 }
 
 // The one-character queries "*", ":" and ".": the character, else 0.
@@ -67,7 +67,7 @@ char OneCharacterQuery() {
 // (0 at the end of the chain or at a damaged link).
 void SkipToDocumentEnd() {
   DWORD pos = NextDocPos;
-  const DWORD limit = MaxChainSteps(NextRecordPos());
+  const DWORD limit = ChainWalkLimit();
   for (DWORD step = 0; pos != 0 && step <= limit; ++step) {
     if (!ReadRecordHead(pos)) {
       NextDocPos = 0;
@@ -89,14 +89,14 @@ void SkipToDocumentEnd() {
 
 // The next document in file order made current; false when exhausted.
 bool TakeFileOrderDocument() {
-  const DWORD limit = MaxChainSteps(NextRecordPos());
+  const DWORD limit = ChainWalkLimit();
   for (DWORD step = 0; step <= limit; ++step) {
     if (NoSkipNext)
       NoSkipNext = 0;
     else
       SkipToDocumentEnd();
     const DWORD pos = NextDocPos;
-    if (pos == 0 || pos <= kChainHeadPos || pos >= NextRecordPos()) return false;
+    if (pos == 0 || pos <= kChainHeadPos || pos >= ChainEndOfData()) return false;
     SetCurrentRecordPos(pos);
     if (!FetchRecord()) return false;
     const DWORD next = CurrentRecordNext();
@@ -295,7 +295,7 @@ top:
   }
   if (!evaluateCurrent && !PageResume) MatchPtr = kNoTermSearched;
 
-  const DWORD docLimit = MaxChainSteps(NextRecordPos()) + 2;
+  const DWORD docLimit = ChainWalkLimit() + 2;
   for (DWORD round = 0; round <= docLimit; ++round) {
     bool exhausted = false;
     if (!evaluateCurrent && !PageResume) {

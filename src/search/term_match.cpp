@@ -120,7 +120,7 @@ const BYTE* FindWithQuestionMarks(const BYTE* start, const BYTE* last, const BYT
 }
 
 bool LinkValid(DWORD next, DWORD pos) {
-  return next > kChainHeadPos && next != pos && next < NextRecordPos();
+  return next > kChainHeadPos && next != pos && next < ChainEndOfData();
 }
 
 }  // namespace
@@ -249,7 +249,7 @@ int NextDocumentRecord() {
 int FindTermInDocument(const BYTE* textStart) {
   if (PhraseTerm == 1) return MatchPhrase();
   if (FindTermInRange(textStart, CurrentRecordTextEnd())) return 1;
-  const DWORD limit = MaxChainSteps(NextRecordPos());
+  const DWORD limit = ChainWalkLimit();
   bool noted = false;
   for (DWORD step = 0; step <= limit; ++step) {
     if (CurrentRecordFlags() & kRecordLast) break;
@@ -334,7 +334,7 @@ int MatchPhrase() {
   BYTE committed = RecordMatchCount;
   int found = 0;
   const BYTE* searchFrom = CurrentRecordText();
-  const DWORD limit = 4u * MaxChainSteps(NextRecordPos()) + 64;
+  const DWORD limit = 4u * ChainWalkLimit() + 64;
   for (DWORD round = 0; round <= limit; ++round) {
     LPCSTR nextWord = TakePhraseWord(phraseStart, phraseEnd);
     if (!nextWord || !FindTermInDocument(searchFrom)) break;

@@ -140,6 +140,27 @@ TEST_F(QueryRunTest, NothingFoundKeepsTheShownDocument) {
   EXPECT_FALSE(ResultNavigator);
 }
 
+// A chain that cycles under a header whose end of data claims nearly 4 GB
+// ends within the records the real file can hold, never hangs the search.
+TEST_F(QueryRunTest, ACycleUnderAHugeEndOfDataEnds) {
+  qel::QelFile file =
+      qel::ParseDescription("document\ntext \"Der Hund\"\ndocument\ntext \"Die Katze\"\n");
+  qel::Layout probe;
+  qel::BuildQel(file, probe);
+  DWORD back = probe.documentRecords[0][0];
+  file.patches.push_back({probe.documentRecords[1][0],
+                          {BYTE(back), BYTE(back >> 8), BYTE(back >> 16), BYTE(back >> 24)}});
+  file.patches.push_back({header_field::kNextRecordPos, {0xF0, 0xFF, 0xFF, 0xFF}});
+  qel::Layout layout;
+  Write(file, layout);
+  ASSERT_GT(OpenDocFile(), 0);
+  bool threw = ThrowsToRecovery([&] { Run("pferd"); });
+  ASSERT_GE(boxes_.Count(), 1u);
+  if (threw) {
+    EXPECT_TRUE(Contains(boxes_.Last().text, docfile_test::kDamagedText));
+  }
+}
+
 TEST_F(QueryRunTest, TheHistoryRingHoldsTheLast41Matches) {
   OpenFile(DocumentsText(45));
   Run("haus");
