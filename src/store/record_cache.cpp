@@ -298,6 +298,9 @@ void AllocRecordCache(std::size_t blockSize) {
 }
 
 void FreeRecordCache() {
+  // No pointer into the freed block may stay: the current record becomes
+  // an empty one in the single-record buffer.
+  if (!gCurrentInSingle) MakeEmptyCurrentRecord();
   RecordCache.block.clear();
   RecordCache.block.shrink_to_fit();
   RecordCache.capacity = 0;

@@ -115,6 +115,21 @@ TEST_F(RecordCacheTest, ProbesComeFromTheCacheOrTheFile) {
   EXPECT_EQ(RecordProbe.flags, kOneRecordDocument | kRecordDeleted);
 }
 
+// Freeing the cache leaves no current record inside it: the current record
+// becomes an empty one-record document in the single-record buffer.
+TEST_F(RecordCacheTest, FreeingTheCacheLeavesNoRecordInIt) {
+  ASSERT_GT(Open("document\ntext \"eins\"\n"), 0);
+  SetCurrentRecordPos(HeaderDword(kChainHeadPos));
+  FetchRecord();
+  ASSERT_GE(CurrentRecord, RecordCache.block.data());
+  ASSERT_LT(CurrentRecord, RecordCache.block.data() + RecordCache.block.size());
+  FreeRecordCache();
+  EXPECT_EQ(CurrentRecord, SingleRecordBuffer.data());
+  EXPECT_EQ(CurrentRecordFlags(), kOneRecordDocument);
+  EXPECT_EQ(CurrentRecordNext(), 0u);
+  AllocRecordCache();
+}
+
 // --- Locks ----------------------------------------------------------------------
 
 class LockTest : public DocFileFixture {};
