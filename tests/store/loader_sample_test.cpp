@@ -193,3 +193,52 @@ TEST_F(SampleTest, SpecialCodesOfTheSampleExpand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of the sample: bytes overwritten at spread positions of
+// the records, pictures, objects and entries. Every document of each copy
+// loads or ends in an error of the file engine, never in a crash or a hang.
+TEST_F(SampleTest, DamagedCopiesOfTheSampleLoadOrFailCleanly) {
+  qel::QelFile model = qel::ParseDescription(SampleDescription());
+  qel::Layout layout;
+  std::vector<BYTE> image = qel::BuildQel(model, layout);
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int loads = 0;
+  for (int variant = 0; variant < 150; ++variant) {
+    SCOPED_TRACE(variant);
+    std::vector<BYTE> bytes = image;
+    for (int k = 0; k < 4; ++k) {
+      std::size_t at = kFirstDataPos + next() % (bytes.size() - kFirstDataPos);
+      bytes[at] = static_cast<BYTE>(next());
+    }
+    qel::WriteFile(Path("damaged.qel"), bytes);
+    lstrcpyn(DocFilePath, Path("damaged.qel").c_str(), kDocFilePathSize);
+    FileErrorLogged = 0;
+    if (OpenDocFile() <= 0) continue;
+    try {
+      LoadFontTable();
+      GoToFirstDocument();
+      for (int doc = 0; doc < 8 && DocFileHandle > 0; ++doc) {
+        FreeAllLines();
+        ExpansionFlag = doc % 2;
+        LoadDocument();
+        ++loads;
+        if (!GoToNextDocument()) break;
+      }
+    } catch (const platform::ThrowSignal&) {
+    }
+    FreeAllLines();
+    if (DocFileHandle > 0) _lclose(DocFileHandle);
+    DocFileHandle = 0;
+    EXPECT_EQ(OleLoadInProgress, 0);
+  }
+  FileErrorLogged = 0;
+  EXPECT_GT(loads, 150 * 3);  // most copies still show several documents
+}
+
+}  // namespace
