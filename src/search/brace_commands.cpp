@@ -6,7 +6,7 @@
 // Commands that change file settings write the window's in-memory header
 // copy only; the changes hold for later queries in that window. The output
 // commands (SHOW, VIC, SORT, TALLY, TOTAL, BREAK, FOOT, DET, OCCURS,
-// literals, DATE, CLOCK, NUM, NEXT and the text-style commands) are not
+// literals, SPA and the text-style commands) are not
 // built into this interpreter yet: they are refused as command errors, so
 // that a query never runs with a command silently left out.
 #include <cstdio>
@@ -18,6 +18,8 @@
 #include "store/charutil.h"
 #include "store/dates.h"
 #include "store/docfile.h"
+#include "store/docformat.h"
+#include "store/record_cache.h"
 
 LPCSTR CommandStart = nullptr;
 BYTE DocumentPass = 0;
@@ -207,6 +209,54 @@ void NopCommand() {
   ClearReportPageBuffer();
 }
 
+void DateCommand() {
+  const char c = ReadColonLetter();
+  const char letter = c ? static_cast<char>(U(c)) : 'N';
+  if (!std::strchr("CDELMNS", letter) || letter == 0) {
+    Refuse();
+    return;
+  }
+  if (!InDocumentPass() || !OutputActive()) return;
+  FormatTodayDate(letter);
+  AppendOutputText(DateText);
+}
+
+void ClockCommand() {
+  ReadColonLetter();
+  // Nothing in the program fills a clock text: the output is empty.
+  if (InDocumentPass() && OutputActive()) AppendOutputText("");
+}
+
+void NumberCommand() {
+  // The output counter is not advanced anywhere: it stays 0.
+  if (InOutputPass() && OutputActive()) AppendOutputText("0");
+}
+
+// NEXT: this document's report code ends here; when a further document
+// follows in file order it continues the output record.
+void NextCommand() {
+  if (!InDocumentPass()) return;
+  CommandError = kCmdStopDocument;
+  if (DocumentSource != kSourceFileOrder) return;
+  DWORD pos = CurrentRecordPos();
+  const DWORD endOfData = NextRecordPos();
+  const DWORD limit = MaxChainSteps(endOfData);
+  bool pastEnd = false;
+  for (DWORD step = 0; pos > kChainHeadPos && pos < endOfData && step <= limit; ++step) {
+    if (!ReadRecordHead(pos)) return;
+    if (pastEnd && !(RecordProbe.flags & kRecordDeleted)) {
+      CommandError = kCmdNextDocument;
+      NextDocPos = pos;
+      NoSkipNext = 1;
+      return;
+    }
+    if (RecordProbe.flags & kRecordLast) pastEnd = true;
+    const DWORD next = RecordProbe.next;
+    if (next == pos) return;
+    pos = next;
+  }
+}
+
 void InCommand() {
   if (NegateNext) {
     InFieldMode = 2;
@@ -247,12 +297,20 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
         ColumnCommand();
         return true;
       }
+      if (c1 == 'L') {
+        ClockCommand();
+        return true;
+      }
       if (c1 == 'O' && c2 == 'U') {
         if (InDocumentPass()) SetAggregate('C');
         return true;
       }
       break;
     case 'D':
+      if (c1 == 'A') {
+        DateCommand();
+        return true;
+      }
       if (c1 == 'E' && c2 == 'L') {
         Refuse();
         return true;
@@ -313,6 +371,14 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
       }
       if (c1 == 'O' && c2 == 'P') {
         NopCommand();
+        return true;
+      }
+      if (c1 == 'E') {
+        NextCommand();
+        return true;
+      }
+      if (c1 == 'U') {
+        NumberCommand();
         return true;
       }
       if (c1 == 'O' && c2 == 'T') {
@@ -404,7 +470,9 @@ WORD ParseBoundedNumber(WORD maximum) {
 }
 
 char ReadColonLetter() {
-  LPCSTR p = SkipToNextToken(ScanPos);
+  LPCSTR p = ScanPos;
+  while (static_cast<BYTE>(*p) > 32 && *p != '}' && *p != ':') ++p;
+  if (*p != ':') p = SkipBlanks(p);
   if (*p != ':') return 0;
   ScanPos = p + 1;
   return *ScanPos;

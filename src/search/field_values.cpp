@@ -176,6 +176,8 @@ int ReadMatchedValue(bool firstOnly) {
 
 void FillTotalsEntry(double value, int count) {
   if (TotalsFilled >= kTotalsEntries || TotalsCursor >= kTotalsEntries) return;
+  if (!QueryText || ScanPos < QueryText || ScanPos + TermLength > QueryText + QueryTextCapacity())
+    return;
   TotalsEntry& e = FieldTotals[TotalsCursor];
   e.termPos = static_cast<WORD>(ScanPos - QueryText);
   e.termLength = static_cast<SHORT>(TermLength);

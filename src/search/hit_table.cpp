@@ -48,7 +48,8 @@ void AddMatchEntry() {
   if (!MatchPtr || MatchPtr == kNoTermSearched) return;
   MatchEntry& e = MatchTable[RecordMatchCount];
   e = MatchEntry{};
-  if (HeaderByte(20) && !PhraseTerm && QueryText && ScanPos >= QueryText) {
+  if (HeaderByte(20) && !PhraseTerm && QueryText && ScanPos >= QueryText &&
+      ScanPos + TermLength <= QueryText + QueryTextCapacity()) {
     e.refind = 1;
     e.caseRule = HeaderByte(31);
     e.wildcardMask = WildcardMask;

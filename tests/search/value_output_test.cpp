@@ -5,6 +5,7 @@
 #include <string>
 
 #include "search/search_test_support.h"
+#include "store/dates.h"
 
 namespace {
 
@@ -125,5 +126,30 @@ TEST(ExpandBlankRuns, PlainCharactersFromRecordText) {
 namespace {
 TEST_F(ValueOutputTest, OutputAfterAFailedAlternative) {
   EXPECT_EQ(FirstList("x[ {OR} BETRAG[==="), "\"12,50\"");
+}
+}  // namespace
+namespace {
+TEST_F(ValueOutputTest, DateNumberAndClockCommands) {
+  FormatTodayDate('N');
+  const std::string today = DateText;
+  EXPECT_EQ(FirstList("{DATE} A["), "\"" + today + "\",\"a\"");
+  FormatTodayDate('E');
+  const std::string written = DateText;
+  EXPECT_EQ(FirstList("{DATE :E} A["), "\"" + written + "\",\"a\"");
+  EXPECT_EQ(FirstList("{NUM} {CLOCK} A["), "\"0\",\"\",\"a\"");
+  EXPECT_EQ(FirstList("{DATE :X} A["), "refused");
+  ASSERT_GE(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "Befehls-Fehler bei: DATE :X} A[");
+}
+
+TEST_F(ValueOutputTest, NextEndsTheDocumentsCodeAndTheLoopGoesOn) {
+  SetQuery("A[ {NEXT} B[");
+  StartQuery(0);
+  OutputFlags |= kListOutput;
+  RewindSearch();
+  int outputs = 0;
+  for (int i = 0; i < 10 && FindNextMatch(); ++i) ++outputs;
+  EXPECT_LE(outputs, 2);
+  EXPECT_TRUE(SearchEnded);
 }
 }  // namespace
