@@ -140,6 +140,8 @@ void FuzzyCommand();
 // The precision digit of the totals format ("%.2lf"), set by {DEC}.
 char TotalsDecimalDigit();
 void ResetTotalsDecimals();
+// The list mode of RunSearch: the results window and its output.
+void RunListOutput();
 // The line count of the window the output goes to.
 WORD ResultsLineCount();
 

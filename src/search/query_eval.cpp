@@ -207,6 +207,24 @@ DWORD StartQuery(BOOL countOnly) {
     if (!ReadNextTerm() || SyntaxError) break;
     if (NextTermPos == before && !CommandError) break;
     if (CommandError && CommandError != kCmdSyntax) CommandError = kCmdNone;
+    // A field term whose value is not compared (NAME[ alone, NAME[==) and
+    // a word with an "=" suffix write output lines: the query runs in list
+    // mode. A compared field's operands are passed over.
+    if (FieldKind == 4) {
+      if (InFieldMode) {
+        InFieldMode = 0;
+      } else if (OperatorCode) {
+        for (std::size_t j = 0; j < limit && OperatorCode && *NextTermPos; ++j) {
+          ReadNextTerm();
+          ReadNextTerm();
+        }
+      } else if (!IsRightArrowToken(NextTermPos)) {
+        OutputFlags |= kListOutput;
+      }
+    } else if (FieldKind == 1 && !OperatorCode) {
+      OutputFlags |= kListOutput;
+    }
+    FieldKind = 0;
   }
   if (countOnly) {
     FreeIndexTerms();

@@ -4,7 +4,9 @@
 // and drives the search: the first matching document is shown in the
 // document window with its hits and the result navigator steps on.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "search/engine_internal.h"
 #include "search/result_navigator.h"
@@ -12,6 +14,7 @@
 #include "shell/message_helpers.h"
 #include "shell/statusline.h"
 #include "store/docfile.h"
+#include "store/stored_objects.h"
 #include "store/linestore.h"
 #include "store/loader.h"
 #include "store/navigation.h"
@@ -159,6 +162,172 @@ void PackQueryText(LPSTR text, std::size_t capacity, BOOL queryBar) {
   }
 }
 
+namespace {
+
+// The running number of results windows ("Noctil1", "Noctil2", ...).
+WORD ResultsWindowNumber = 0;
+
+// Lines of output in a results window at most; the next document's
+// output is not written once the window holds more.
+constexpr int kOutputLineLimit = 15000;
+
+bool AppendOutputLine(const char* text, BYTE font, BYTE flags) {
+  if (LineRecordHandle(LastLine) != 0) {
+    if (LastLine >= kLastLineIndex) return false;
+    ++LastLine;
+  }
+  if (!AppendLine()) return false;
+  LineBuffer* line = LockLine(LastLine);
+  if (!line) return false;
+  const std::size_t n = std::min<std::size_t>(std::strlen(text), kLineTextSize - 1);
+  std::memcpy(line->text, text, n);
+  line->text[n] = 0;
+  line->textLength = static_cast<BYTE>(n);
+  line->attributes.font = font;
+  line->attributes.leftMargin = LineMargins[0];
+  line->attributes.rightMargin = LineMargins[1];
+  line->attributes.flags = static_cast<BYTE>(line->attributes.flags | flags);
+  UnlockLine(LastLine);
+  return true;
+}
+
+int WindowLineCount() {
+  return LineRecordHandle(LastLine) != 0 ? LastLine + 1 : 0;
+}
+
+// How many separator characters fill a line: the smallest count whose
+// width reaches the line's usable width (0 when one is already as wide).
+int SeparatorCount(HWND window, BYTE c, BYTE font) {
+  if (!AppendLine()) return 0;
+  LineBuffer* line = LockLine(0);
+  int count = 0;
+  if (line) {
+    line->text[0] = static_cast<char>(c);
+    line->text[1] = 0;
+    line->textLength = 1;
+    line->attributes.font = font;
+    line->attributes.leftMargin = LineMargins[0];
+    line->attributes.rightMargin = LineMargins[1];
+    const DWORD measure = MeasureRunAndLineWidth(window, line, 0, 1, 0);
+    const int width = LOWORD(measure);
+    const int usable = HIWORD(measure);
+    if (width > 0 && width < usable) count = (usable + width - 1) / width;
+    UnlockLineDiscard(0);
+  }
+  FreeAllLines();
+  LastLine = 0;
+  return std::min(count, 254);
+}
+
+void WriteSeparation(BYTE gapLines, BYTE separator, int separatorCount, BYTE font) {
+  if (gapLines == 255) {
+    if (separator == 'P') {
+      if (LineBuffer* line = LockLine(LastLine)) {
+        line->attributes.flags = static_cast<BYTE>(line->attributes.flags | kLineHardPageBreak);
+        UnlockLine(LastLine);
+      }
+    } else if (separator > 31 && separatorCount > 0) {
+      std::string text(static_cast<std::size_t>(separatorCount), static_cast<char>(separator));
+      AppendOutputLine(text.c_str(), font, 0);
+    }
+  } else {
+    for (int i = 0; i < gapLines; ++i) AppendOutputLine("", font, 0);
+  }
+}
+
+}  // namespace
+
+// The list mode of a search: a new results window "Noctil"+n, filled with
+// the output lines of every matching document, each document's output
+// followed by the file's separation.
+void RunListOutput() {
+  MultiFileSearch = 0;
+  char title[32];
+  std::snprintf(title, sizeof title, "%s%u", kProductName, ++ResultsWindowNumber);
+  const BYTE gapLines = HeaderByte(27);
+  const BYTE separator = HeaderByte(28);
+  EndSearchProgress();
+  ResultsSourceWindow = CurrentDocWindow;
+  char tempPath[kDocFilePathSize] = {};
+  GetTempFileName(0, "qel", 0, tempPath);
+
+  int size = CW_USEDEFAULT;
+  DWORD style = WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
+  if (CurrentDocWindow && IsZoomed(CurrentDocWindow)) style |= WS_MAXIMIZE;
+  MDICREATESTRUCT create{kDocWindowClass, OutputRedirection == 'D' ? DocFilePath : title,
+                         platform::ProgramInstance(), CW_USEDEFAULT, CW_USEDEFAULT, size, size,
+                         static_cast<LONG>(style), 0};
+  HWND window = MdiClient ? HWND(LOWORD(SendMessage(MdiClient, WM_MDICREATE, 0,
+                                                    reinterpret_cast<LPARAM>(&create))))
+                          : HWND();
+  if (!window || !IsWindow(window)) {
+    if (tempPath[0]) _unlink(tempPath);
+    CloseWorkFiles();
+    SearchRunning = 0;
+    return;
+  }
+  ResultsWindow = window;
+  if (CurrentDocWindow != window) {
+    CurrentDocWindow = window;
+    ActivateDocWindow(window);
+  }
+  SetHeaderByte(27, gapLines);
+  SetHeaderByte(28, separator);
+  HCURSOR cursor = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
+  FreeAllLines();
+  LastLine = 0;
+  LoadWordCharsAndNoiseWords();
+  const BYTE font = static_cast<BYTE>(DefaultProgramFontIndex());
+  int separatorCount = 0;
+  if (gapLines == 255 && separator > 31 && separator != 'P')
+    separatorCount = SeparatorCount(window, separator, font);
+
+  RecordFirstRow = OutputRow = static_cast<WORD>(WindowLineCount());
+  MatchResult r = FindNextMatch();
+  MatchKind last = r.kind;
+  if (r.kind != MatchKind::TotalsShown) {
+    for (int guard = 0; r && guard < 1000000; ++guard) {
+      if (!PageResume) WriteSeparation(gapLines, separator, separatorCount, font);
+      if (WindowLineCount() > kOutputLineLimit && !PageResume) {
+        MessageBox(window,
+                   "Die Ausgabe ist gr\xF6\xDF" "er als die Grenze von 16.000 Zeilen.\n"
+                   "Only the first 15,000 lines will be output.",
+                   kProductName, MB_OK);
+        InvalidateDocWindow(nullptr);
+        break;
+      }
+      RecordFirstRow = OutputRow = static_cast<WORD>(WindowLineCount());
+      r = FindNextMatch();
+      last = r.kind;
+    }
+  }
+  CloseWorkFiles();
+  SetCursor(cursor);
+  if (OutputRedirection != 'D') SearchRunning = 0;
+  const bool hasLines = WindowLineCount() > 0;
+  if (hasLines) LastLine = WindowLineCount() - 1;
+  if (!hasLines && last == MatchKind::Nothing) MessageBox(window, kNothingFound, title, MB_OK);
+
+  lstrcpyn(DocFilePath, tempPath, kDocFilePathSize);
+  CreateDocFile();
+  bool kept = true;
+  if (LastLine == 0) {
+    LineBuffer* line = LockLine(0);
+    kept = line && line->text[0] != 0;
+    if (line) UnlockLineDiscard(0);
+  }
+  SetHeaderByte(153, 0);
+  ResultsWindowFlag = 1;
+  ReadOnlyWindow = 0;
+  EditMode = 0;
+  UpdateLineScrollRange(window);
+  CurrentDocNumber = 1;
+  SetFocus(window);
+  SendMessage(window, WM_SETFOCUS, 0, 0);
+  InvalidateDocWindow(nullptr);
+  if (!kept) SendMessage(window, WM_CLOSE, 0, 0);
+}
+
 void RunQuery() {
   if (CurrentDocWindow) DeactivateDocWindow(CurrentDocWindow);
   SetHeaderByte(39, 0);
@@ -187,11 +356,7 @@ void RunSearch() {
   OpenRetrieveWindow();
   RewindSearch();
   if (OutputFlags & kListOutput) {
-    // Output lines into a results window come with the output commands,
-    // which the interpreter refuses for now; nothing reaches here.
-    EndSearchProgress();
-    CloseWorkFiles();
-    SearchRunning = 0;
+    RunListOutput();
     return;
   }
   MatchResult r = FindNextMatch();

@@ -10,6 +10,7 @@
 #include "search/search_engine.h"
 #include "shell/shell_program_support.h"
 #include "shell/statusline.h"
+#include "store/docfile.h"
 #include "store/record_cache.h"
 #include "view/docwindow.h"
 
@@ -61,6 +62,57 @@ TEST_F(ProgramSearchTest, TheFirstMatchIsShownWithTheCaretOnItsFirstHit) {
   EXPECT_FALSE(ResultNavigator);
   EXPECT_EQ(LineText(0), "Noch ein Haus");
   EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kFieldFile[] = R"(file windows
+set caseOption 1
+set recordSeparator 2
+document
+  text "NAME[Schmidt] ORT[Berlin]"
+document
+  text "ohne Namen"
+document
+  text "NAME[Meier ]"
+)";
+
+TEST_F(ProgramSearchTest, AFieldTermFillsAResultsWindowWithItsValues) {
+  std::string path = MakeFile("felder.qel", kFieldFile);
+  ASSERT_EQ(Start(path), 1);
+  HWND source = CurrentDocWindow;
+  ASSERT_TRUE(source);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "NAME[");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  EXPECT_EQ(ResultsSourceWindow, source);
+  EXPECT_EQ(CurrentDocWindow, ResultsWindow);
+  EXPECT_EQ(shelltest::ProgramSession::Title(ResultsWindow).substr(0, 6), "Noctil");
+  EXPECT_EQ(LineText(0), "Schmidt");
+  EXPECT_EQ(LineText(1), "");
+  EXPECT_EQ(LineText(2), "");
+  EXPECT_EQ(LineText(3), "Meier");
+  EXPECT_EQ(LastLine, 5);
+  EXPECT_EQ(ResultsWindowFlag, 1);
+  EXPECT_FALSE(ResultNavigator);
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(ProgramSearchTest, EmptyOutputClosesTheResultsWindow) {
+  std::string path = MakeFile("felder.qel", kFieldFile);
+  ASSERT_EQ(Start(path), 1);
+  HWND source = CurrentDocWindow;
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "FEHLT[");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "Keine Eintr\xE4ge gefunden");
+  EXPECT_EQ(boxes_.Last().caption.substr(0, 6), "Noctil");
+  EXPECT_EQ(DocWindows().size(), 1u);
+  EXPECT_EQ(CurrentDocWindow, source);
 }
 
 }  // namespace

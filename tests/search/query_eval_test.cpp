@@ -61,7 +61,7 @@ TEST_F(QueryEvalTest, DocumentsMatchedInFileOrder) {
       {"schmidt {IN} NAME[", {4}},
       {"meier {IN} NAME[", {5}},
       {"berlin {IN} NAME[", {}},
-      {"NAME[", {4, 5}},
+      {"NAME[", {}},  // list output: values, no documents
       {"kat*", {2, 3, 5}},
       {"*atze", {2, 3, 5}},
       {"k?tze", {2, 3, 5}},
