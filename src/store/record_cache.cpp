@@ -162,6 +162,9 @@ void PumpUntilNextTry(HWND box) {
   for (;;) {
     PumpWaitMessages(box);
     if (gWaitCancelled || GetTickCount() - start >= gLockWaitIntervalMs) break;
+    // Without the timer nothing might wake a wait for a message: the next
+    // try then comes at once.
+    if (!timer) break;
     WaitMessage();
   }
   if (timer) KillTimer(HWND(), timer);
