@@ -7,6 +7,7 @@
 #include "report/printing.h"
 #include "search/result_navigator.h"
 #include "shell/about_box.h"
+#include "shell/command_dispatch.h"
 #include "shell/frame.h"
 #include "shell/message_helpers.h"
 #include "shell/open_document.h"
@@ -320,43 +321,7 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT OnFrameCommand(HWND frame, WPARAM wParam, LPARAM lParam) {
-  // F1 on a menu item: the item's help topic instead of the command.
-  if (MenuHelpPending && wParam != kCloseAllCommand && wParam != kCloseNavigatorCommand) {
-    MenuHelpPending = 0;
-    if (HelpFilePath[0]) WinHelp(frame, HelpFilePath, HELP_CONTEXT, static_cast<LONG_PTR>(wParam));
-    return 0;
-  }
-  switch (wParam) {
-    case kOpenCommand:
-      CmdFileOpen(frame);
-      return 0;
-    case kExitCommand:
-      SendMessage(frame, WM_CLOSE, 0, 0);
-      return 0;
-    case kCloseAllCommand:
-      return CloseAllDocWindows(frame);
-    case kZoomDialogCommand:
-      RunZoomDialog(frame);
-      return 0;
-    case kZoomInCommand:
-      ZoomIn();
-      return 0;
-    case kZoomOutCommand:
-      ZoomOut();
-      return 0;
-    case kCloseNavigatorCommand:
-      CloseRetrieveWindow();
-      return DefaultFrameResult(frame, WM_COMMAND, wParam, lParam);
-    case kAboutCommand:
-      ShowAboutBox(frame);
-      return DefaultFrameResult(frame, WM_COMMAND, wParam, lParam);
-    default:
-      if (wParam >= kFirstRecentCommand && wParam <= kLastRecentCommand) {
-        OpenRecentFile(frame, static_cast<WORD>(wParam));
-        return 0;
-      }
-      return DefaultFrameResult(frame, WM_COMMAND, wParam, lParam);
-  }
+  return DispatchFrameCommand(frame, wParam, lParam);
 }
 
 void LayoutFrameChildren(HWND, WPARAM, LPARAM lParam) {

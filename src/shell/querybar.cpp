@@ -12,6 +12,16 @@ std::map<WORD, WORD>& States() {
   return states;
 }
 BOOL gSearchRunButtonEnabled = FALSE;
+
+HWND FindEdit(HWND parent) {
+  for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char name[32];
+    GetClassName(w, name, sizeof name);
+    if (lstrcmpi(name, "edit") == 0) return w;
+    if (HWND inner = FindEdit(w)) return inner;
+  }
+  return HWND();
+}
 }  // namespace
 
 void SetSearchButtonState(WORD id, WORD state) {
@@ -26,6 +36,11 @@ WORD SearchButtonState(WORD id) {
 void ResetSearchButtonStates() {
   States().clear();
   gSearchRunButtonEnabled = FALSE;
+}
+
+HWND QueryBarEditField() {
+  if (!QueryBarWindow || !IsWindow(QueryBarWindow)) return HWND();
+  return FindEdit(QueryBarWindow);
 }
 
 void EnableSearchRunButton(BOOL enable) {

@@ -20,6 +20,10 @@ void SetSearchButtonState(WORD id, WORD state);
 WORD SearchButtonState(WORD id);
 void ResetSearchButtonStates();
 
+// The bar's edit field (the query line's edit), none while there is no
+// bar.
+HWND QueryBarEditField();
+
 // Enables or disables the bar's "Suche" button.
 void EnableSearchRunButton(BOOL enable);
 BOOL SearchRunButtonEnabled();

@@ -194,7 +194,8 @@ TEST_F(CloseFrameTest, TheLoopUsesTheNavigatorsAcceleratorsWhileItExists) {
   ResultNavigator = Make("TestDoc", WS_POPUP, HWND());
   SetFocus(FrameWindow);
   pressCtrlInsert();
-  EXPECT_EQ(gCommands, (std::vector<WPARAM>{2200, 4362}));
+  // 4362 does not work beside the navigator, so it closes it (19999) first.
+  EXPECT_EQ(gCommands, (std::vector<WPARAM>{2200, 4362, 19999}));
   DestroyAcceleratorTable(FrameAccelerators);
   DestroyAcceleratorTable(NavigatorAccelerators);
   FrameAccelerators = NavigatorAccelerators = HACCEL();

@@ -1,0 +1,31 @@
+// The query dialogs as the frame's command dispatcher calls them: one
+// launcher per query command, each with the frame as owner, and the search
+// over several files that steps from file to file through command 32123
+// (its flag is the search engine's MultiFileSearch).
+// The dialogs come with their own work; until then the launchers exist and
+// do nothing, so that every command reaches its handler.
+#pragma once
+
+#include "windows.h"
+
+void CmdBooleanSearch(HWND owner);
+void CmdFieldOutput(HWND owner);
+void CmdFieldSearch(HWND owner);
+void CmdNumericSearch(HWND owner);
+void CmdShowSearch(HWND owner);
+void CmdVicinitySearch(HWND owner);
+void CmdDateSearchRange(HWND owner);
+void CmdDateCompare(HWND owner);
+void CmdDateSearchSingle(HWND owner);
+void CmdCountWords(HWND owner);
+void CmdSort(HWND owner);
+void CmdCombinedQuery(HWND owner);
+void CmdSearchAllFiles(HWND owner);
+// The word list of the file's word index.
+void CmdIndexWordList(HWND owner);
+
+// Opens the next file of a search over several files and runs the query
+// there; 0 when no file is left.
+int SearchNextFile();
+// Ends a search over several files: closes the windows it opened.
+void EndMultiFileSearch();
