@@ -5,8 +5,8 @@
 //
 // Commands that change file settings write the window's in-memory header
 // copy only; the changes hold for later queries in that window. The output
-// commands (SHOW, VIC, SORT, TALLY, TOTAL, BREAK, FOOT, DET, OCCURS,
-// literals, SPA and the text-style commands) are not
+// commands (SORT, TALLY, TOTAL, BREAK, FOOT, DET, OCCURS, literals, SPA
+// and the text-style commands) are not
 // built into this interpreter yet: they are refused as command errors, so
 // that a query never runs with a command silently left out.
 #include <cstdio>
@@ -407,6 +407,11 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
       }
       break;
     case 'S':
+      if (c1 == 'H') {
+        ShowOrVicinityCommand(true);
+        if (QueryPhase != 1) FuzzyLevel = 0;
+        return true;
+      }
       if (c1 == 'K') {
         NumberByteCommand(27, 99, true);
         return true;
@@ -437,6 +442,11 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
     case 'V':
       if (c1 == 'A') {
         if (InDocumentPass()) SetHeaderByte(30, 0);
+        return true;
+      }
+      if (c1 == 'I') {
+        ShowOrVicinityCommand(false);
+        if (QueryPhase != 1) FuzzyLevel = 0;
         return true;
       }
       break;

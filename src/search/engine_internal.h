@@ -137,6 +137,8 @@ BYTE DispatchBraceCommand();
 WORD ParseBoundedNumber(WORD maximum);
 char ReadColonLetter();
 void FuzzyCommand();
+// SHOW (true) and VIC (false).
+void ShowOrVicinityCommand(bool show);
 // The precision digit of the totals format ("%.2lf"), set by {DEC}.
 char TotalsDecimalDigit();
 void ResetTotalsDecimals();

@@ -116,3 +116,21 @@ TEST_F(ProgramSearchTest, EmptyOutputClosesTheResultsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramSearchTest, AShowQueryFillsAResultsWindow) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "{SHOW :1WB haus}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  EXPECT_EQ(CurrentDocWindow, ResultsWindow);
+  EXPECT_EQ(LineText(0), "ein Haus");
+  EXPECT_EQ(LineText(1), "ein Haus");
+  EXPECT_EQ(LastLine, 1);
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+}  // namespace
