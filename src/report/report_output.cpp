@@ -32,5 +32,6 @@ int AppendReportText(LPCSTR text, int length, int /*endPosition*/) {
   line->textLength = static_cast<BYTE>(used + n);
   UnlockLine(OutputRow);
   LineHasOutput = 1;
+  OutputProduced = 1;
   return static_cast<int>(n);
 }

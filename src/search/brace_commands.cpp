@@ -5,8 +5,8 @@
 //
 // Commands that change file settings write the window's in-memory header
 // copy only; the changes hold for later queries in that window. The output
-// commands (SORT, TALLY, TOTAL, BREAK, FOOT, DET, OCCURS, literals, SPA
-// and the text-style commands) are not
+// commands SORT, TOTAL, BREAK, OCCURS, SPA and the text-style commands are
+// not
 // built into this interpreter yet: they are refused as command errors, so
 // that a query never runs with a command silently left out.
 #include <cstdio>
@@ -269,6 +269,10 @@ void InCommand() {
 // The handler of one command word; false when the table has none built.
 bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
   switch (c0) {
+    case '"':
+    case '\'':
+      LiteralCommand();
+      return true;
     case 'A':
       if (c1 == 'L') {
         SetHeaderByte(20, 1);
@@ -319,6 +323,10 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
         DecimalsCommand();
         return true;
       }
+      if (c1 == 'E' && c2 == 'T') {
+        DetailCommand();
+        return true;
+      }
       break;
     case 'F':
       if (c1 == 'I' && c2 == 'E') {
@@ -331,6 +339,10 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
       }
       if (c1 == 'U') {
         FuzzyCommand();
+        return true;
+      }
+      if (c1 == 'O' && c2 == 'O') {
+        FootCommand();
         return true;
       }
       break;
@@ -428,6 +440,10 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
     case 'T':
       if (c1 == 'A' && c2 == 'B') {
         TabCommand();
+        return true;
+      }
+      if (c1 == 'A' && c2 == 'L') {
+        TallyCommand();
         return true;
       }
       if (c1 == 'I') {

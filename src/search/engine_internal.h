@@ -137,6 +137,10 @@ BYTE DispatchBraceCommand();
 WORD ParseBoundedNumber(WORD maximum);
 char ReadColonLetter();
 void FuzzyCommand();
+void TallyCommand();
+void FootCommand();
+void LiteralCommand();
+void DetailCommand();
 // SHOW (true) and VIC (false).
 void ShowOrVicinityCommand(bool show);
 // The precision digit of the totals format ("%.2lf"), set by {DEC}.

@@ -138,6 +138,24 @@ int FoldMoreValuesInRange(int count, const BYTE* start, const BYTE* end) {
 // term's kind; returns the number of values read. "Show All" adds the
 // further occurrences unless `firstOnly`.
 int ReadMatchedValue(bool firstOnly) {
+  // The first occurrence stays the current match (its value is the one
+  // written when only one was read).
+  const DWORD firstRecord = CurrentRecordPos();
+  const std::ptrdiff_t firstOffset = MatchPtr - CurrentRecordText();
+  const WORD firstLength = TermLength;
+  struct Restore {
+    DWORD record;
+    std::ptrdiff_t offset;
+    WORD length;
+    ~Restore() {
+      if (CurrentRecordPos() != record) {
+        SetCurrentRecordPos(record);
+        FetchRecord();
+      }
+      MatchPtr = CurrentRecordText() + offset;
+      TermLength = length;
+    }
+  } restore{firstRecord, firstOffset, firstLength};
   const BYTE* valuePos = MatchPtr + TermLength;
   const BYTE* textEnd = CurrentRecordTextEnd();
   const bool showAll = HeaderByte(20) && !firstOnly;

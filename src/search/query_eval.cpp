@@ -239,6 +239,24 @@ DWORD StartQuery(BOOL countOnly) {
     QueryPhase = 0;
     return 0;
   }
+  if (OutputCommandIndex) {
+    // The allocation pass: TALLY reserves its counters.
+    QueryPhase = 2;
+    OutputFlags |= kListOutput;
+    OutputCommandIndex = 0;
+    ++DeepestBreakLevel;
+    NextTermPos = SkipBlanks(QueryText);
+    for (std::size_t i = 0; i < limit; ++i) {
+      LPCSTR before = NextTermPos;
+      if (!ScanTerm() || ErrorFlag) break;
+      if (NextTermPos == before && !CommandError) break;
+      CommandError = kCmdNone;
+    }
+    if (ErrorFlag) {
+      QueryPhase = 0;
+      return 0;
+    }
+  }
   QueryPhase = 0;
   NextTermPos = EvalStart = SkipBlanks(QueryText);
   if (OneCharacterQuery()) EvalStart = NextTermPos + 1;

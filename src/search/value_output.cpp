@@ -115,6 +115,7 @@ int AppendOutputText(LPCSTR text) {
     if (CommaListMode) AppendListSeparator();
     return 0;
   }
+  OutputProduced = 1;
   if (!CommaListMode) return AppendReportText(text, static_cast<int>(length), 0);
   if (HeaderByte(29) == 0) {
     if (PageResume == 2) {

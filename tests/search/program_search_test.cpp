@@ -134,3 +134,32 @@ TEST_F(ProgramSearchTest, AShowQueryFillsAResultsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramSearchTest, TallyLiteralsAndFootInAResultsWindow) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s",
+                "haus {\"gefunden \"} {TALLY} {FOOT 1 'Ende'}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  EXPECT_EQ(LineText(0), "gefunden");
+  EXPECT_EQ(LineText(1), "gefunden");
+  EXPECT_EQ(LineText(2), "2 Ende");
+  EXPECT_EQ(LastLine, 2);
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(ProgramSearchTest, FootWithoutAQuotedTextIsACommandError) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "haus {FOOT 1 Ende}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "Befehls-Fehler bei: FOOT 1 Ende}");
+}
+
+}  // namespace
