@@ -5,7 +5,7 @@
 //
 // Commands that change file settings write the window's in-memory header
 // copy only; the changes hold for later queries in that window. The output
-// commands SORT, TOTAL, BREAK, OCCURS, SPA and the text-style commands are
+// commands SORT, TOTAL, BREAK, SPA and the text-style commands are
 // not
 // built into this interpreter yet: they are refused as command errors, so
 // that a query never runs with a command silently left out.
@@ -399,6 +399,10 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
       }
       break;
     case 'O':
+      if (c1 == 'C') {
+        OccursCommand();
+        return true;
+      }
       if (c1 == 'P') {
         if (InDocumentPass()) OptionalField = 1;
         return true;

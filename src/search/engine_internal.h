@@ -201,6 +201,11 @@ void ParseNumberOrTime(const BYTE* text);
 // grouped in threes (FormatWithThousands); exponent form when too large.
 void FormatNumberText(double value, int decimals, char* out, std::size_t size);
 void ClearFieldTotals();
+// OCCURS: the collection pass names the current totals entry's term
+// (documents: it counts documents); a document pass adds `count` to it.
+// The next entry becomes current.
+void NoteOccurrences(int count, bool documents, bool collection);
+void OccursCommand();
 // 2 when totals were shown, else 0.
 int ShowFieldTotals();
 

@@ -539,6 +539,21 @@ int EvaluateExpression(int continuing) {
   return 1;
 }
 
+void NoteOccurrences(int count, bool documents, bool collection) {
+  if (TotalsCursor >= kTotalsEntries) return;
+  TotalsEntry& e = FieldTotals[TotalsCursor];
+  if (collection) {
+    if (QueryText && ScanPos >= QueryText && ScanPos + TermLength <= QueryText + QueryTextCapacity()) {
+      e.termPos = static_cast<WORD>(ScanPos - QueryText);
+      e.termLength = static_cast<SHORT>(documents ? -TermLength : TermLength);
+    }
+  } else {
+    e.count = static_cast<WORD>(e.count + count);
+    if (TotalsFilled < kTotalsEntries) ++TotalsFilled;
+  }
+  if (TotalsCursor < kTotalsEntries - 1) ++TotalsCursor;
+}
+
 void ClearFieldTotals() {
   for (TotalsEntry& e : FieldTotals) e = TotalsEntry{};
   TotalsFilled = 0;

@@ -12,6 +12,9 @@
 
 #include "report/report_output.h"
 #include "search/engine_internal.h"
+#include "store/docfile.h"
+#include "store/navigation.h"
+#include "store/record_cache.h"
 
 namespace {
 
@@ -120,4 +123,74 @@ void LiteralCommand() {
 
 void DetailCommand() {
   DetailMode = 1;
+}
+
+// OCCURS [:D] term: counts the term's matches in each document (":D":
+// whether it occurs) into the field totals, which the end of the search
+// reports.
+void OccursCommand() {
+  LPCSTR p = SkipToNextToken(ScanPos);
+  bool documents = false;
+  if (*p == ':') {
+    documents = p[1] == 'D' || p[1] == 'd';
+    p = SkipToNextToken(p);
+  }
+  WildcardMask = 7;
+  QuestionMark = PhraseTerm = 0;
+  FieldKind = 0;
+  LPCSTR start = p;
+  LPCSTR end;
+  if (*start == '[') {
+    PhraseTerm = 1;
+    ++start;
+    end = start;
+    while (*end != 0 && *end != 1 && *end != 28 && *end != ']' && *end != '}') ++end;
+  } else {
+    end = start;
+    while (static_cast<BYTE>(*end) > 32 && *end != '}') ++end;
+  }
+  for (LPCSTR q = start; q < end; ++q)
+    if (*q == '?') QuestionMark = 1;
+  LPCSTR termEnd = end;
+  if (!PhraseTerm && termEnd - start > 1 && termEnd[-1] == '*') {
+    WildcardMask = 3;
+    --termEnd;
+  } else if (!PhraseTerm && termEnd - start > 1 && static_cast<BYTE>(termEnd[-1]) == FieldChar()) {
+    WildcardMask = 3;
+  }
+  if (!PhraseTerm && *start == '*' && termEnd - start > 1) {
+    WildcardMask &= 5;
+    ++start;
+  }
+  if (termEnd <= start) {
+    CommandError = kCmdSyntax;
+    return;
+  }
+  ScanPos = start;
+  TermLength = static_cast<WORD>(termEnd - start);
+  if (DocumentPass) {
+    const BYTE showAll = HeaderByte(20);
+    SetHeaderByte(20, documents ? 0 : 1);
+    GoToDocumentStart();
+    int count = 0;
+    if (PhraseTerm) {
+      count = FindTermInDocument(CurrentRecordText());
+      if (documents && count) count = 1;
+    } else {
+      const BYTE* from = CurrentRecordText();
+      for (int guard = 0; guard < 100000 && FindTermInDocument(from); ++guard) {
+        ++count;
+        if (documents) break;
+        from = MatchPtr + 1;
+      }
+    }
+    SetHeaderByte(20, showAll);
+    NoteOccurrences(count, documents, false);
+  } else if (QueryPhase == 1) {
+    NoteOccurrences(0, documents, true);
+    CommandError = kCmdStopDocument;
+  }
+  ScanPos = end;
+  PhraseTerm = 0;
+  FieldKind = 0;
 }

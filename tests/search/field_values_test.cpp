@@ -149,3 +149,17 @@ TEST_F(FieldValuesTest, TotalsBoxShowsSumCountAndAverage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldValuesTest, OccursCountsMatchesOrDocuments) {
+  EXPECT_EQ(Matches("{OCCURS KOSTEN[}"), std::vector<DWORD>{});
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "\"KOSTEN[\" existiert 4 mal");
+  boxes_.Clear();
+  EXPECT_EQ(Matches("{OCCURS :D KOSTEN[}"), std::vector<DWORD>{});
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "\"KOSTEN[\" existiert in 3 Dokumente");
+}
+
+}  // namespace
