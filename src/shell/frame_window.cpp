@@ -20,6 +20,7 @@
 #include "store/record_cache.h"
 #include "view/colours_zoom.h"
 #include "view/docwindow.h"
+#include "view/find_dialog.h"
 
 #include "ctl3d.h"
 #include "ddeml.h"
@@ -242,6 +243,8 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (HelpFilePath[0]) WinHelp(hwnd, HelpFilePath, HELP_CONTEXT, CommonDialogHelpContext);
   } else if (message == UM_OLECHANGED) {
     OnOleChanged(lParam);
+  } else if (message == gFindReplaceMessage) {
+    return OnFindReplaceMessage(hwnd, message, wParam, lParam);
   }
   switch (message) {
     case WM_CREATE:

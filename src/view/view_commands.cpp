@@ -3,8 +3,6 @@
 #include "view/view_commands.h"
 
 void CopySelectionToClipboard(HWND, WORD) {}
-void CmdFindText(HWND) {}
-void CmdFindNext(HWND) {}
 void GoToJumpHistoryEntry(HWND, int) {}
 
 BOOL HISTORYMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
