@@ -1,4 +1,452 @@
-// State of the sort engine (see sort_engine.h).
+// The sort engine (see sort_engine.h): records collected in the work file,
+// a batch sorted in memory by a Shell sort over record offsets, sorted runs
+// written when the batch outgrows the sort area, the runs merged pairwise
+// through two windows of kSortWindowSize bytes, and the sorted delivery.
 #include "search/sort_engine.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "search/engine_internal.h"
+#include "search/sort_work.h"
+#include "shell/message_helpers.h"
+#include "shell/startup_tables.h"
+#include "store/record_cache.h"
+#include "windows.h"
+
 BYTE SortFlags = 0;
+DWORD SortAreaSize = kDefaultSortAreaSize;
+DWORD SortCount = 0;
+DWORD SortMemUsed = 0;
+WORD SortRunCount = 0;
+DWORD RunRecordsLeft = 0;
+DWORD EndOfRuns = 0;
+LPCSTR QueryAfterSort = nullptr;
+
+namespace {
+
+// The current batch as read back from the work file, and the offsets of
+// its records' key parts in sorted order.
+std::vector<BYTE> gArea;
+std::vector<DWORD> gKeys;
+DWORD gDeliverIndex = 0;
+// Bytes of the current batch in the work file and its buffer.
+DWORD gWorkBytes = 0;
+// The record being built: its length so far, its key count and whether the
+// last key was descending.
+std::size_t gRecordLength = 0;
+int gRecordKeys = 0;
+bool gLastDescending = false;
+// The position in the run output file of the next byte appended.
+DWORD gRunOutPos = 0;
+
+void PutLe(BYTE* p, DWORD v, int n) {
+  for (int i = 0; i < n; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+DWORD GetLe(const BYTE* p, int n) {
+  DWORD v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+int CompareKeys(const BYTE* a, const BYTE* b) {
+  return std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
+}
+
+void FailFileAccess() {
+  SetMessageText(kSortFileOpenError);
+  CommandError = kCmdSyntax;
+}
+
+int WorkAppend(const BYTE* bytes, std::size_t n) {
+  if (!AppendWorkBytes(bytes, n)) return 0;
+  gWorkBytes += static_cast<DWORD>(n);
+  gRecordLength += n;
+  return 1;
+}
+
+int RunAppend(const BYTE* bytes, std::size_t n) {
+  if (!AppendRunBytes(bytes, n)) return 0;
+  gRunOutPos += static_cast<DWORD>(n);
+  return 1;
+}
+
+// Appends the u32 placeholder of a run; its position in `start`.
+int WriteRunHeader(DWORD* start) {
+  *start = gRunOutPos;
+  const BYTE zero[4] = {};
+  return RunAppend(zero, 4);
+}
+
+// The run that began at `start` ends here: its u32 gets the position after
+// it. The run buffer has been flushed.
+int PatchRunLength(DWORD start) {
+  BYTE end[4];
+  PutLe(end, gRunOutPos, 4);
+  if (_llseek(RunOutputFile, static_cast<LONG>(start), FILE_BEGIN) != static_cast<LONG>(start) ||
+      _lwrite(RunOutputFile, end, 4) != 4 ||
+      _llseek(RunOutputFile, static_cast<LONG>(gRunOutPos), FILE_BEGIN) !=
+          static_cast<LONG>(gRunOutPos)) {
+    FailFileAccess();
+    return 0;
+  }
+  EndOfRuns = gRunOutPos;
+  return 1;
+}
+
+// One run of a run file read through a window of kSortWindowSize bytes.
+struct RunReader {
+  HFILE file = 0;
+  DWORD next = 0;  // file offset of the current record
+  DWORD end = 0;   // file offset after the run
+  DWORD windowStart = 0;
+  std::size_t windowLength = 0;
+  BYTE window[kSortWindowSize];
+
+  // Reads the run's u32 at `start`; 0 when it does not lie within the runs.
+  int Open(HFILE f, DWORD start) {
+    file = f;
+    windowLength = 0;
+    BYTE head[4];
+    if (_llseek(file, static_cast<LONG>(start), FILE_BEGIN) != static_cast<LONG>(start) ||
+        _lread(file, head, 4) != 4)
+      return 0;
+    end = GetLe(head, 4);
+    next = windowStart = start + 4;
+    return end >= next && end <= EndOfRuns;
+  }
+
+  // The key part's NUL of a record starting at window offset `off`, or null.
+  const BYTE* FindEnd(std::size_t off) const {
+    if (off + kSortRecordHeadSize >= windowLength) return nullptr;
+    return static_cast<const BYTE*>(std::memchr(window + off + kSortRecordHeadSize, 0,
+                                                windowLength - off - kSortRecordHeadSize));
+  }
+
+  // 1 with the current record, 0 at the run's end, -1 when it cannot be
+  // read. A record counts as present only when its NUL lies in the window;
+  // otherwise the window is refilled from the record's start.
+  int Current(const BYTE** record, std::size_t* length) {
+    if (next >= end) return 0;
+    std::size_t off = next - windowStart;
+    const BYTE* nul = next >= windowStart ? FindEnd(off) : nullptr;
+    if (!nul) {
+      const std::size_t n = std::min<std::size_t>(kSortWindowSize, end - next);
+      windowStart = next;
+      windowLength = 0;
+      if (_llseek(file, static_cast<LONG>(next), FILE_BEGIN) != static_cast<LONG>(next) ||
+          _lread(file, window, static_cast<UINT>(n)) != n)
+        return -1;
+      windowLength = n;
+      off = 0;
+      // Records are cut to the window when they are built, so a record
+      // without its NUL in a full window is damage, never a reason to loop.
+      nul = FindEnd(0);
+      if (!nul) return -1;
+    }
+    *record = window + off;
+    *length = static_cast<std::size_t>(nul - (window + off)) + 1;
+    return 1;
+  }
+  void Advance(std::size_t length) { next += static_cast<DWORD>(length); }
+};
+
+RunReader gRuns[2];
+bool gDeliverFromRun = false;
+
+int MergeFailed() {
+  if (CommandError != kCmdSyntax) FailFileAccess();
+  return 1;
+}
+
+}  // namespace
+
+int BeginSortRecord(DWORD position, DWORD number, WORD length) {
+  if (SortCount && SortMemUsed + kSortBatchHeadroom > SortAreaSize) {
+    if (FlushSortedRun(0)) return 0;
+    SortFlags |= kSortRunMode;
+    SortMemUsed = 0;
+    WorkBufferFill = 0;
+  } else if (SortCount == 0 && !(SortFlags & kSortRunMode)) {
+    SortMemUsed = 0;
+    WorkBufferFill = 0;
+    gWorkBytes = 0;
+    if (!SortWorkFile) {
+      SortWorkFile = CreateWorkFile(SortWorkFileNames[0]);
+      if (SortWorkFile == HFILE_ERROR) {
+        SortWorkFile = 0;
+        return 0;
+      }
+    }
+  }
+  ++SortCount;
+  BYTE head[kSortRecordHeadSize];
+  PutLe(head, position, 4);
+  PutLe(head + 4, number, 4);
+  PutLe(head + 8, length, 2);
+  gRecordLength = 0;
+  gRecordKeys = 0;
+  gLastDescending = false;
+  if (!WorkAppend(head, sizeof head)) return 0;
+  SortMemUsed += kSortRecordOverhead;
+  return 1;
+}
+
+int AppendSortKey(const BYTE* key, std::size_t length, BOOL descending) {
+  // The NUL always fits: a record never grows beyond the merge window.
+  auto room = [] { return kSortWindowSize - 1 - gRecordLength; };
+  if (gRecordKeys > 0) {
+    if (room() == 0) return 1;
+    const BYTE separator = gLastDescending ? 0xFF : 0x01;
+    if (!WorkAppend(&separator, 1)) return 0;
+    ++SortMemUsed;
+  }
+  ++gRecordKeys;
+  gLastDescending = descending != 0;
+  length = std::min(length, room());
+  const bool collate = CollationTable[0] != 0;
+  BYTE chunk[256];
+  while (length) {
+    const std::size_t n = std::min(length, sizeof chunk);
+    for (std::size_t i = 0; i < n; ++i) {
+      BYTE c = std::max<BYTE>(key[i], 32);
+      if (collate) c = CollationTable[c - 32];
+      if (descending) {
+        c ^= 0xFF;
+        if (c == 0) c = 1;
+      }
+      chunk[i] = c;
+    }
+    if (!WorkAppend(chunk, n)) return 0;
+    SortMemUsed += static_cast<DWORD>(n);
+    key += n;
+    length -= n;
+  }
+  return 1;
+}
+
+int EndSortRecord() {
+  // A descending last key is closed by 0xFF as a descending key before a
+  // later key is, so that it sorts after its own extensions too (Abc
+  // before Ab); no complemented key byte is above 0xFE.
+  if (gLastDescending && gRecordLength < kSortWindowSize - 1) {
+    const BYTE close = 0xFF;
+    if (!WorkAppend(&close, 1)) return 0;
+    ++SortMemUsed;
+  }
+  const BYTE nul = 0;
+  return WorkAppend(&nul, 1);
+}
+
+int SortBatch() {
+  if (!FlushWorkBuffer()) return 0;
+  gArea.assign(gWorkBytes, 0);
+  gKeys.clear();
+  gDeliverIndex = 0;
+  if (_llseek(SortWorkFile, 0, FILE_BEGIN) != 0 ||
+      _lread(SortWorkFile, gArea.data(), gWorkBytes) != gWorkBytes) {
+    FailFileAccess();
+    return 0;
+  }
+  gKeys.reserve(SortCount);
+  std::size_t off = 0;
+  for (DWORD i = 0; i < SortCount; ++i) {
+    if (off + kSortRecordHeadSize >= gArea.size()) break;
+    const BYTE* key = gArea.data() + off + kSortRecordHeadSize;
+    const BYTE* nul =
+        static_cast<const BYTE*>(std::memchr(key, 0, gArea.size() - off - kSortRecordHeadSize));
+    if (!nul) break;
+    gKeys.push_back(static_cast<DWORD>(off + kSortRecordHeadSize));
+    off = static_cast<std::size_t>(nul - gArea.data()) + 1;
+  }
+  if (gKeys.size() != SortCount) {
+    FailFileAccess();
+    return 0;
+  }
+  const std::size_t n = gKeys.size();
+  std::size_t gap = 1;
+  if (n > 5) {
+    std::size_t power = 1;
+    while (power < n) power <<= 1;
+    gap = power / 2 - 1;
+  }
+  const BYTE* base = gArea.data();
+  for (;;) {
+    for (std::size_t i = gap; i < n; ++i) {
+      for (std::size_t j = i; j >= gap && CompareKeys(base + gKeys[j - gap], base + gKeys[j]) > 0;
+           j -= gap)
+        std::swap(gKeys[j - gap], gKeys[j]);
+    }
+    if (gap <= 1) break;
+    gap /= 2;
+  }
+  return 1;
+}
+
+int FlushSortedRun(BOOL final) {
+  if (!SortBatch()) return 1;
+  if (!SortRunFiles[0]) {
+    SortRunCount = 0;
+    RunRecordsLeft = 0;
+    EndOfRuns = 0;
+    const HFILE run = CreateWorkFile(SortWorkFileNames[1]);
+    if (run == HFILE_ERROR) return 1;
+    SortRunFiles[0] = run;
+    gRunOutPos = 0;
+    EmptyRunBuffer();
+  }
+  RunOutputFile = SortRunFiles[0];
+  DWORD start = 0;
+  if (!WriteRunHeader(&start)) return 1;
+  RunRecordsLeft += SortCount;
+  SetMessageText(kSortSavingRun);
+  for (const DWORD key : gKeys) {
+    const BYTE* record = gArea.data() + key - kSortRecordHeadSize;
+    const std::size_t length =
+        kSortRecordHeadSize + std::strlen(reinterpret_cast<const char*>(gArea.data() + key)) + 1;
+    if (!RunAppend(record, length)) return 1;
+  }
+  if (!FlushRunBuffer()) return 1;
+  SortCount = 0;
+  ++SortRunCount;
+  if (!PatchRunLength(start)) return 1;
+  gArea.clear();
+  gKeys.clear();
+  if (final) return MergeRuns();
+  DeleteWorkFile(SortWorkFile, SortWorkFileNames[0]);
+  gWorkBytes = 0;
+  const HFILE work = CreateWorkFile(SortWorkFileNames[0]);
+  if (work == HFILE_ERROR) return 1;
+  SortWorkFile = work;
+  return 0;
+}
+
+int MergeRuns() {
+  if (!SortRunFiles[1]) {
+    const HFILE target = CreateWorkFile(SortWorkFileNames[2]);
+    if (target == HFILE_ERROR) return 1;
+    SortRunFiles[1] = target;
+  }
+  int total = 0;
+  for (int runs = SortRunCount; runs > 1;) {
+    runs = (runs + 1) / 2;
+    total += runs;
+  }
+  int merge = 0;
+  int runsInSource = SortRunCount;
+  while (runsInSource > 1) {
+    RunOutputFile = SortRunFiles[1];
+    gRunOutPos = 0;
+    EmptyRunBuffer();
+    if (_llseek(RunOutputFile, 0, FILE_BEGIN) != 0) return MergeFailed();
+    int runsWritten = 0;
+    DWORD readPos = 0;
+    while (readPos < EndOfRuns) {
+      char text[64];
+      platform::FormatBounded(text, sizeof text, "Verbunden: %d von %d", ++merge, total);
+      SetMessageText(text);
+      DWORD start = 0;
+      if (!WriteRunHeader(&start)) return 1;
+      RunReader& one = gRuns[0];
+      RunReader& two = gRuns[1];
+      if (!one.Open(SortRunFiles[0], readPos)) return MergeFailed();
+      const bool pair = one.end < EndOfRuns;
+      if (pair && !two.Open(SortRunFiles[0], one.end)) return MergeFailed();
+      for (;;) {
+        const BYTE* a = nullptr;
+        const BYTE* b = nullptr;
+        std::size_t lengthA = 0, lengthB = 0;
+        const int hasA = one.Current(&a, &lengthA);
+        const int hasB = pair ? two.Current(&b, &lengthB) : 0;
+        if (hasA < 0 || hasB < 0) return MergeFailed();
+        if (!hasA && !hasB) break;
+        const bool takeA =
+            hasA && (!hasB || CompareKeys(a + kSortRecordHeadSize, b + kSortRecordHeadSize) <= 0);
+        if (takeA) {
+          if (!RunAppend(a, lengthA)) return 1;
+          one.Advance(lengthA);
+        } else {
+          if (!RunAppend(b, lengthB)) return 1;
+          two.Advance(lengthB);
+        }
+      }
+      if (!FlushRunBuffer()) return 1;
+      const DWORD endOfPass = EndOfRuns;
+      if (!PatchRunLength(start)) return 1;
+      EndOfRuns = endOfPass;
+      ++runsWritten;
+      readPos = pair ? two.end : one.end;
+    }
+    // The pass is complete: the target becomes the source.
+    EndOfRuns = gRunOutPos;
+    std::swap(SortRunFiles[0], SortRunFiles[1]);
+    char name[kSortFileNameSize];
+    lstrcpyn(name, SortWorkFileNames[1], sizeof name);
+    lstrcpyn(SortWorkFileNames[1], SortWorkFileNames[2], kSortFileNameSize);
+    lstrcpyn(SortWorkFileNames[2], name, kSortFileNameSize);
+    DiskBudget = MeasureSortDiskSpace(WorkDirectory);
+    runsInSource = runsWritten;
+  }
+  if (!gRuns[0].Open(SortRunFiles[0], 0)) return MergeFailed();
+  gDeliverFromRun = true;
+  SortCount = 1;
+  return 0;
+}
+
+int FinishSortCollection() {
+  int result = 0;
+  if (SortFlags & kSortRunMode) {
+    result = FlushSortedRun(1);
+  } else {
+    gDeliverFromRun = false;
+    result = SortBatch() ? 0 : 1;
+  }
+  // The progress texts go; a failure's message stays for the end of the
+  // search.
+  if (result == 0) ClearMessageText();
+  return result;
+}
+
+int NextSortedRecord(SortedDocument* out) {
+  const BYTE* record = nullptr;
+  if (gDeliverFromRun) {
+    if (RunRecordsLeft == 0) return 0;
+    --RunRecordsLeft;
+    std::size_t length = 0;
+    if (gRuns[0].Current(&record, &length) != 1) {
+      RunRecordsLeft = 0;
+      return 0;
+    }
+    gRuns[0].Advance(length);
+  } else {
+    if (SortCount == 0 || gDeliverIndex >= gKeys.size()) return 0;
+    --SortCount;
+    record = gArea.data() + gKeys[gDeliverIndex++] - kSortRecordHeadSize;
+  }
+  out->position = GetLe(record, 4);
+  out->number = GetLe(record + 4, 4);
+  out->length = static_cast<WORD>(GetLe(record + 8, 2));
+  return 1;
+}
+
+void ClearSortState() {
+  CloseSortFiles();
+  gArea.clear();
+  gArea.shrink_to_fit();
+  gKeys.clear();
+  gKeys.shrink_to_fit();
+  gDeliverIndex = 0;
+  gWorkBytes = 0;
+  gRecordLength = 0;
+  gRecordKeys = 0;
+  gRunOutPos = 0;
+  gDeliverFromRun = false;
+  SortFlags = 0;
+  SortCount = 0;
+  SortMemUsed = 0;
+  SortRunCount = 0;
+  RunRecordsLeft = 0;
+  EndOfRuns = 0;
+  QueryAfterSort = nullptr;
+}

@@ -690,19 +690,7 @@ LPSTR MakeWorkFilePath(LPCSTR name) {
 
 void CloseWorkFiles() {
   FreeIndexTerms();
-  if (SortWorkFile) {
-    _lclose(SortWorkFile);
-    SortWorkFile = 0;
-    _unlink(SortWorkFileNames[0]);
-    if (SortFlags & 0x02) {
-      for (int i = 0; i < 2; ++i) {
-        if (SortRunFiles[i]) _lclose(SortRunFiles[i]);
-        SortRunFiles[i] = 0;
-        _unlink(SortWorkFileNames[1 + i]);
-      }
-    }
-  }
-  SortFlags = 0;
+  ClearSortState();
   SortPosition = 0;
   ResetRecordCache();
 }

@@ -1,0 +1,341 @@
+// The sort engine on its own: records collected with their keys come back
+// in key order, in memory or through runs merged in temporary files; the
+// collation table, descending keys, several keys, the Shell sort's gap
+// rule, a full disk, records longer than the merge window, and no "qel"
+// file left behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "search/engine_internal.h"
+#include "search/sort_engine.h"
+#include "search/sort_work.h"
+#include "shell/message_helpers.h"
+#include "shell/startup_tables.h"
+#include "store/record_cache.h"
+
+namespace {
+
+struct Key {
+  std::string text;
+  bool descending = false;
+};
+using Keys = std::vector<Key>;
+
+// The fake drive of the temporary directory: gDiskSpace bytes, less what
+// the files in it hold.
+DWORD gDiskSpace = 0xFFFFFFFFu;
+std::string gTempDir;
+DWORD FakeDiskSpace(LPCSTR) {
+  std::uint64_t used = 0;
+  if (DIR* d = opendir(gTempDir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      struct stat st;
+      if (e->d_name[0] != '.' && stat((gTempDir + "/" + e->d_name).c_str(), &st) == 0)
+        used += static_cast<std::uint64_t>(st.st_size);
+    }
+    closedir(d);
+  }
+  return used >= gDiskSpace ? 0 : static_cast<DWORD>(gDiskSpace - used);
+}
+
+class SortEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TMPDIR");
+    if (old) savedTmp_ = old, hadTmp_ = true;
+    char pattern[] = "/tmp/sortXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("TMPDIR", dir_.c_str(), 1);
+    savedTable_ = CollationTable;
+    CollationTable.fill(0);
+    gDiskSpace = 0xFFFFFFFFu;
+    gTempDir = dir_;
+    MeasureSortDiskSpace = FakeDiskSpace;
+    for (BYTE& flag : CommandErrorFlags) flag = 0;
+    UserBreak = 0;
+    ClearMessageText();
+    ClearSortState();
+    SortAreaSize = kDefaultSortAreaSize;
+  }
+  void TearDown() override {
+    ClearSortState();
+    EXPECT_TRUE(TempFiles().empty()) << "a work file was left behind";
+    rmdir(dir_.c_str());
+    if (hadTmp_)
+      setenv("TMPDIR", savedTmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    CollationTable = savedTable_;
+    MeasureSortDiskSpace = MeasureFreeDiskSpace;
+    SortAreaSize = kDefaultSortAreaSize;
+  }
+
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir_.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    return names;
+  }
+
+  // Collects one record per document (numbered from 1, at position 1000 *
+  // number, record length number + 7); 1 when every record was taken.
+  static int Collect(const std::vector<Keys>& documents) {
+    DWORD number = 0;
+    for (const Keys& keys : documents) {
+      ++number;
+      if (!BeginSortRecord(1000 * number, number, static_cast<WORD>(number + 7))) return 0;
+      for (const Key& key : keys)
+        if (!AppendSortKey(reinterpret_cast<const BYTE*>(key.text.data()), key.text.size(),
+                           key.descending))
+          return 0;
+      if (!EndSortRecord()) return 0;
+    }
+    return 1;
+  }
+
+  // The document numbers in delivery order, each checked against its head.
+  static std::vector<DWORD> Deliver() {
+    std::vector<DWORD> order;
+    SortedDocument doc;
+    while (NextSortedRecord(&doc)) {
+      EXPECT_EQ(doc.position, 1000 * doc.number);
+      EXPECT_EQ(doc.length, doc.number + 7);
+      order.push_back(doc.number);
+    }
+    return order;
+  }
+
+  static std::vector<DWORD> Sort(const std::vector<Keys>& documents) {
+    if (!Collect(documents)) return {};
+    if (FinishSortCollection() != 0) return {};
+    return Deliver();
+  }
+
+  std::string dir_;
+  std::string savedTmp_;
+  bool hadTmp_ = false;
+  std::array<BYTE, kCollationTableSize> savedTable_{};
+};
+
+Keys Asc(const std::string& text) { return {{text, false}}; }
+Keys Desc(const std::string& text) { return {{text, true}}; }
+
+struct OrderCase {
+  const char* name;
+  const char* sortTable;  // null: no collation
+  std::vector<Keys> documents;
+  std::vector<DWORD> order;
+};
+
+TEST_F(SortEngineTest, RecordsComeBackInKeyOrder) {
+  const std::vector<OrderCase> cases = {
+      {"ascending", nullptr, {Asc("Meier"), Asc("Adam"), Asc("Zorn"), Asc("Berg")}, {2, 4, 1, 3}},
+      {"descending", nullptr, {Desc("Meier"), Desc("Adam"), Desc("Zorn"), Desc("Berg")},
+       {3, 1, 4, 2}},
+      {"equal keys keep their collection order", nullptr,
+       {Asc("X"), Asc("X"), Asc("X"), Asc("X"), Asc("X"), Asc("X"), Asc("X")},
+       {1, 2, 3, 4, 5, 6, 7}},
+      {"a prefix sorts first ascending", nullptr, {Asc("Abc"), Asc("Ab")}, {2, 1}},
+      {"a prefix sorts last descending", nullptr, {Desc("Ab"), Desc("Abc")}, {2, 1}},
+      {"byte codes without a sort table", nullptr, {Asc("b"), Asc("B"), Asc("\xE4"), Asc("a")},
+       {2, 4, 1, 3}},
+      {"listed characters first, in their listed order", "ba",
+       {Asc("a"), Asc("B"), Asc("b"), Asc("c")}, {3, 1, 2, 4}},
+      {"the sort table with a descending key", "ba", {Desc("a"), Desc("b"), Desc("c")},
+       {3, 1, 2}},
+      {"several keys: the second orders equal first keys", nullptr,
+       {{{"Berg", false}, {"2", false}},
+        {{"Adam", false}, {"9", false}},
+        {{"Berg", false}, {"1", false}}},
+       {2, 3, 1}},
+      {"an ascending then a descending key", nullptr,
+       {{{"Berg", false}, {"1", true}},
+        {{"Berg", false}, {"2", true}},
+        {{"Adam", false}, {"1", true}}},
+       {3, 2, 1}},
+      {"a record that lacks a later key orders before its extensions", nullptr,
+       {{{"Berg", false}, {"1", false}}, {{"Berg", false}}}, {2, 1}},
+      {"a descending key orders its extensions first", nullptr,
+       {{{"Ab", true}, {"1", false}}, {{"Abc", true}, {"1", false}}}, {2, 1}},
+      {"a descending key without its later key orders first", nullptr,
+       {{{"Berg", true}, {"1", false}}, {{"Berg", true}}}, {2, 1}},
+      {"five records use the gap 1 only (stable)", nullptr,
+       {Asc("B"), Asc("B"), Asc("A"), Asc("A"), Asc("C")}, {3, 4, 1, 2, 5}},
+      {"six records use the gaps 3 and 1", nullptr,
+       {Asc("B"), Asc("B"), Asc("A"), Asc("A"), Asc("C"), Asc("C")}, {4, 3, 2, 1, 5, 6}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearSortState();
+    CollationTable.fill(0);
+    if (c.sortTable) {
+      // The start-up's table: the blank first, then the listed
+      // characters, then every other character.
+      BYTE rank = 0;
+      CollationTable[0] = ++rank;
+      for (const char* p = c.sortTable; *p; ++p) CollationTable[static_cast<BYTE>(*p) - 32] = ++rank;
+      for (BYTE& entry : CollationTable)
+        if (!entry) entry = ++rank;
+    }
+    EXPECT_EQ(Sort(c.documents), c.order);
+    EXPECT_EQ(SortFlags & kSortRunMode, 0) << "one batch is sorted in memory";
+  }
+}
+
+std::string KeyOf(DWORD n) {
+  // A scrambled but unique seven-character key.
+  const DWORD v = (n * 7919u) % 100003u;
+  char text[16];
+  snprintf(text, sizeof text, "K%06u", static_cast<unsigned>(v));
+  return text;
+}
+
+std::vector<DWORD> ExpectedOrder(DWORD count, bool descending) {
+  std::vector<DWORD> order(count);
+  for (DWORD i = 0; i < count; ++i) order[i] = i + 1;
+  std::sort(order.begin(), order.end(), [&](DWORD a, DWORD b) {
+    return descending ? KeyOf(a) > KeyOf(b) : KeyOf(a) < KeyOf(b);
+  });
+  return order;
+}
+
+TEST_F(SortEngineTest, ThreeRunsNeedThreeMergesCountedFromOne) {
+  // 20 bytes per record in the batch; 600 bytes hold 18 records.
+  SortAreaSize = 600;
+  std::vector<Keys> documents;
+  for (DWORD n = 1; n <= 50; ++n) documents.push_back(Asc(KeyOf(n)));
+  ASSERT_EQ(Collect(documents), 1);
+  EXPECT_EQ(SortRunCount, 2);
+  EXPECT_EQ(SortCount, 14u);
+  ASSERT_EQ(FlushSortedRun(1), 0);
+  EXPECT_EQ(SortRunCount, 3);
+  EXPECT_STREQ(MessageText, "Verbunden: 3 von 3");
+  EXPECT_EQ(RunRecordsLeft, 50u);
+  EXPECT_EQ(Deliver(), ExpectedOrder(50, false));
+}
+
+TEST_F(SortEngineTest, ManyRunsMergeIntoOneOrder) {
+  struct Case {
+    DWORD count;
+    bool descending;
+  };
+  for (const Case c : {Case{400, false}, Case{257, true}, Case{36, false}}) {
+    SCOPED_TRACE(c.count);
+    ClearSortState();
+    SortAreaSize = 600;
+    std::vector<Keys> documents;
+    for (DWORD n = 1; n <= c.count; ++n)
+      documents.push_back(c.descending ? Desc(KeyOf(n)) : Asc(KeyOf(n)));
+    ASSERT_EQ(Collect(documents), 1);
+    EXPECT_TRUE(SortFlags & kSortRunMode);
+    // Run and merge files exist beside the work file while the sort runs.
+    EXPECT_GE(TempFiles().size(), 2u);
+    ASSERT_EQ(FinishSortCollection(), 0);
+    EXPECT_EQ(MessageText[0], 0) << "progress texts do not stay for the end of the search";
+    EXPECT_EQ(Deliver(), ExpectedOrder(c.count, c.descending));
+    for (const std::string& name : TempFiles()) EXPECT_EQ(name.rfind("~qel", 0), 0u) << name;
+  }
+}
+
+TEST_F(SortEngineTest, RecordsLongerThanTheMergeWindowAreCut) {
+  // Each record is cut to the 2,000-byte window; only the first bytes
+  // decide, and two records fill the 4,000-byte area, so runs are merged.
+  SortAreaSize = 4000;
+  std::vector<Keys> documents;
+  const std::string filler(5000, 'x');
+  for (DWORD n = 1; n <= 9; ++n) {
+    const std::string key = KeyOf(n) + filler + KeyOf(100 - n);
+    documents.push_back({{key, false}, {"second key beyond the window", false}});
+  }
+  ASSERT_EQ(Collect(documents), 1);
+  EXPECT_TRUE(SortFlags & kSortRunMode);
+  ASSERT_EQ(FinishSortCollection(), 0);
+  EXPECT_EQ(Deliver(), ExpectedOrder(9, false));
+}
+
+TEST_F(SortEngineTest, AFullDiskEndsTheSortWithItsMessage) {
+  struct Case {
+    const char* name;
+    DWORD diskSpace;
+    DWORD area;
+    DWORD documents;
+  };
+  const std::vector<Case> cases = {
+      // The work buffer cannot be written while records are collected.
+      {"while collecting", 1000, kDefaultSortAreaSize, 200},
+      // The last batch cannot go to the work file before the memory sort.
+      {"at the memory sort", 0, kDefaultSortAreaSize, 5},
+      // The runs fill the disk.
+      {"while writing runs", 5000, 600, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearSortState();
+    for (BYTE& flag : CommandErrorFlags) flag = 0;
+    ClearMessageText();
+    gDiskSpace = c.diskSpace;
+    SortAreaSize = c.area;
+    std::vector<Keys> documents;
+    for (DWORD n = 1; n <= c.documents; ++n) documents.push_back(Asc(KeyOf(n)));
+    const bool failed = !Collect(documents) || FinishSortCollection() != 0;
+    EXPECT_TRUE(failed);
+    EXPECT_STREQ(MessageText, kSortDiskFull);
+    EXPECT_EQ(CommandError, kCmdSyntax);
+    ClearSortState();
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_F(SortEngineTest, ACancelWhileARunIsWrittenFailsWithoutAMessage) {
+  SortAreaSize = 600;
+  std::vector<Keys> documents;
+  for (DWORD n = 1; n <= 17; ++n) documents.push_back(Asc(KeyOf(n)));
+  ASSERT_EQ(Collect(documents), 1);
+  UserBreak = 1;
+  EXPECT_EQ(Collect({Asc("late"), Asc("later")}), 0);
+  UserBreak = 0;
+  EXPECT_EQ(CommandError, kCmdSyntax);
+  EXPECT_EQ(MessageText[0], 0);
+}
+
+TEST_F(SortEngineTest, AWorkFileThatCannotBeCreatedIsReported) {
+  // A temporary directory whose name does not fit the name buffer.
+  const std::string deep = dir_ + "/" + std::string(150, 'd');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  setenv("TMPDIR", deep.c_str(), 1);
+  EXPECT_EQ(Collect({Asc("A")}), 0);
+  setenv("TMPDIR", dir_.c_str(), 1);
+  rmdir(deep.c_str());
+  EXPECT_EQ(std::string(MessageText), kSortFileOpenError);
+  EXPECT_EQ(CommandError, kCmdSyntax);
+}
+
+TEST_F(SortEngineTest, CloseWorkFilesDeletesTheFilesOfASortInAnyState) {
+  SortAreaSize = 600;
+  std::vector<Keys> documents;
+  for (DWORD n = 1; n <= 100; ++n) documents.push_back(Asc(KeyOf(n)));
+  ASSERT_EQ(Collect(documents), 1);
+  EXPECT_FALSE(TempFiles().empty());
+  CloseWorkFiles();
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_EQ(SortFlags, 0);
+  EXPECT_EQ(SortCount, 0u);
+  SortedDocument doc;
+  EXPECT_EQ(NextSortedRecord(&doc), 0);
+}
+
+}  // namespace
