@@ -437,11 +437,6 @@ void SCROLLTIMERFUNC(HWND hwnd, UINT, UINT, DWORD) {
   GetClientRect(hwnd, &client);
 }
 
-LRESULT DocWndKeyDown(HWND, WPARAM, LPARAM) { return 0; }
-LRESULT DocWndKeyUp(HWND, WPARAM, LPARAM) { return 0; }
-LRESULT DocWndChar(HWND, WPARAM, LPARAM) { return 0; }
-LRESULT DocWndVScroll(HWND, WPARAM, LPARAM) { return 0; }
-LRESULT DocWndHScroll(HWND, WPARAM, LPARAM) { return 0; }
 void DocWndMouseMove(HWND, WPARAM, LPARAM) {}
 void DocWndButtonDown(HWND hwnd, WPARAM, LPARAM) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
