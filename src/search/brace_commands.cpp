@@ -5,7 +5,7 @@
 //
 // Commands that change file settings write the window's in-memory header
 // copy only; the changes hold for later queries in that window. The output
-// commands SORT, TOTAL, BREAK, SPA and the text-style commands are
+// commands SORT, SPA and the text-style commands are
 // not
 // built into this interpreter yet: they are refused as command errors, so
 // that a query never runs with a command silently left out.
@@ -288,6 +288,12 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
         return true;
       }
       break;
+    case 'B':
+      if (c1 == 'R') {
+        BreakCommand();
+        return true;
+      }
+      break;
     case 'C':
       if (c1 == 'A' && c2 == 'L') {
         CalendarCommand();
@@ -454,6 +460,10 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
         if (InDocumentPass()) TimeValues = 1;
         return true;
       }
+      if (c1 == 'O' && c2 == 'T') {
+        TotalCommand();
+        return true;
+      }
       if (c1 == 'O' && c2 != 'T' && c2 != 'P') {
         ToCommand();
         return true;
@@ -574,4 +584,7 @@ char TotalsDecimalDigit() {
 }
 void ResetTotalsDecimals() {
   TotalsDecimals = '2';
+}
+void SetTotalsDecimalDigit(char digit) {
+  if (digit >= '0' && digit <= '9') TotalsDecimals = digit;
 }

@@ -206,6 +206,16 @@ void ClearFieldTotals();
 // The next entry becomes current.
 void NoteOccurrences(int count, bool documents, bool collection);
 void OccursCommand();
+// Reads every number of a field's value; the count of values.
+int FoldValuesInTextRange(const BYTE* start, const BYTE* end);
+void TotalCommand();
+void BreakCommand();
+// The levels whose keys a detail listing prints again after a group end.
+void SetNewGroupLevel(WORD level);
+// The empty line or page break the last closing BREAK asked for.
+void SetGroupEndRequests(bool blankLine, bool pageBreak);
+LPCSTR SkipLeadingArticle(LPCSTR start, LPCSTR end);
+void SetTotalsDecimalDigit(char digit);
 // 2 when totals were shown, else 0.
 int ShowFieldTotals();
 

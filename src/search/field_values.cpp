@@ -539,6 +539,10 @@ int EvaluateExpression(int continuing) {
   return 1;
 }
 
+int FoldValuesInTextRange(const BYTE* start, const BYTE* end) {
+  return FoldValuesInRange(start, end);
+}
+
 void NoteOccurrences(int count, bool documents, bool collection) {
   if (TotalsCursor >= kTotalsEntries) return;
   TotalsEntry& e = FieldTotals[TotalsCursor];

@@ -4,14 +4,22 @@
 // quoted literal writes its text for each document.
 //
 // The counters of each TALLY live in a slot numbered by its place in the
-// query, reserved in the allocation pass. BREAK and TOTAL (which need the
-// field keys) are not built yet and are refused as command errors.
+// query, reserved in the allocation pass; so do the sums of each TOTAL and
+// the group key of each BREAK.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "report/report_output.h"
 #include "search/engine_internal.h"
+#include "search/number_text.h"
+#include "shell/message_helpers.h"
+#include "shell/settings.h"
+#include "shell/startup_tables.h"
+#include "store/linestore.h"
+#include "store/charutil.h"
+#include "store/dates.h"
 #include "store/docfile.h"
 #include "store/navigation.h"
 #include "store/record_cache.h"
@@ -193,4 +201,307 @@ void OccursCommand() {
   ScanPos = end;
   PhraseTerm = 0;
   FieldKind = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Field keys and the commands BREAK and TOTAL.
+
+namespace {
+
+struct KeyOptions {
+  bool date = false, descending = false, upper = false, asNumber = false;
+  BYTE wordMode = 0;  // 1 last word, 2 skip a leading article
+  BYTE width = 0;
+  char decimals = 0;  // TOTAL: a digit character
+  bool thousands = false, currency = false;  // TOTAL :C and :D
+  bool blankLine = false, pageBreak = false, emptyRow = false;  // BREAK :S :T :D
+};
+
+KeyOptions Key;
+std::array<std::array<double, kLevels>, kMaxSlots> Sums;
+std::array<std::array<char, 258>, kMaxSlots> StoredKeys;  // [0] == 1: no key yet
+std::array<BYTE, 10> KeyPrinted{};
+WORD NewGroupLevel = 9;
+
+// Reads the term at ScanPos (one leading blank skipped); null and a
+// command error for an empty term.
+LPCSTR ParseSearchTerm() {
+  if (*ScanPos == ' ') ++ScanPos;
+  LPCSTR end;
+  if (*ScanPos == '[') {
+    PhraseTerm = 1;
+    ++ScanPos;
+    end = ScanPos;
+    while (*end != 0 && *end != 1 && *end != 28 && *end != ']' && *end != '}') ++end;
+  } else {
+    PhraseTerm = 0;
+    end = ScanPos;
+    while (static_cast<BYTE>(*end) > 32 && *end != '}') ++end;
+  }
+  QuestionMark = 0;
+  for (LPCSTR q = ScanPos; q < end; ++q)
+    if (*q == '?') QuestionMark = 1;
+  if (end > ScanPos && static_cast<BYTE>(end[-1]) == FieldChar()) {
+    if (!FieldKind) FieldKind = 4;
+    WildcardMask = 3;
+  } else if (end > ScanPos && end[-1] == '*') {
+    WildcardMask = 3;
+    --end;
+  }
+  if (!FieldKind) FieldKind = 1;
+  if (*ScanPos == '*' && end - ScanPos > 1) {
+    WildcardMask &= 5;
+    ++ScanPos;
+  }
+  TermLength = static_cast<WORD>(end > ScanPos ? end - ScanPos : 0);
+  if (TermLength == 0) {
+    CommandError = kCmdSyntax;
+    return nullptr;
+  }
+  return end - 1;
+}
+
+LPCSTR ParseColonOptions(char command) {
+  Key = KeyOptions{};
+  FieldKind = 0;
+  MatchPtr = nullptr;
+  WildcardMask = 3;
+  if (*ScanPos == ':') {
+    for (++ScanPos; static_cast<BYTE>(*ScanPos) > 32; ++ScanPos) {
+      const char c = static_cast<char>(UpperChar(static_cast<BYTE>(*ScanPos)));
+      if (command == 'B' && c == 'S') { Key.blankLine = true; continue; }
+      if (command == 'B' && c == 'T') { Key.pageBreak = true; continue; }
+      if (command == 'B' && c == 'D') { Key.emptyRow = true; continue; }
+      if (command == 'T' && c == 'C') { Key.thousands = true; continue; }
+      if (command == 'T' && c == 'D') { Key.thousands = Key.currency = true; continue; }
+      switch (c) {
+        case 'A': WildcardMask = 7; FieldKind |= 2; break;
+        case 'C': Key.date = true; break;
+        case 'D': Key.descending = true; break;
+        case 'R': Key.asNumber = true; break;
+        case 'U': Key.upper = true; break;
+        case 'T': Key.pageBreak = true; break;
+        case 'I': Key.wordMode = 2; break;
+        case 'L': Key.wordMode = 1; FieldKind = 4; break;
+        case '[': WildcardMask = 7; FieldKind = 6; break;
+        default:
+          if (c >= '0' && c <= '9') {
+            if (command == 'T') {
+              Key.decimals = c;
+            } else {
+              Key.width = static_cast<BYTE>(c - '0');
+              if (ScanPos[1] >= '0' && ScanPos[1] <= '9') {
+                ++ScanPos;
+                Key.width = static_cast<BYTE>(Key.width * 10 + (*ScanPos - '0'));
+              }
+            }
+          } else if (c > '9') {
+            CommandError = kCmdSyntax;
+            return nullptr;
+          }
+          break;
+      }
+    }
+    ScanPos = SkipBlanks(ScanPos);
+  }
+  if (Key.wordMode) FieldKind = 6;
+  return ParseSearchTerm();
+}
+
+// The key of the current document in MessageText; 0 (and the document
+// does not qualify) when the term is not found or its date does not parse.
+int BuildFieldKey() {
+  GoToDocumentStart();
+  if (!FindTermInDocument(CurrentRecordText())) {
+    CommandError = kCmdNotQualified;
+    return 0;
+  }
+  const BYTE* textEnd = CurrentRecordTextEnd();
+  const BYTE* v = MatchPtr + TermLength;
+  const BYTE* fieldEnd = FindBracketEndInText(v, textEnd);
+  const BYTE* start = v;
+  const BYTE* end = v;
+  if (Key.date) {
+    char value[256];
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(fieldEnd - v), 255);
+    std::memcpy(value, v, n);
+    value[n] = 0;
+    if (!ParseDateKey(value)) {
+      CommandError = kCmdNotQualified;
+      return 0;
+    }
+    std::memcpy(MessageText, DateKeyBuffer, 8);
+    MessageText[8] = 0;
+    return 1;
+  }
+  if (FieldKind & 4) {
+    while (start < fieldEnd && *start <= 32) ++start;
+    end = fieldEnd;
+    while (end > start && end[-1] <= 32) --end;
+  } else {
+    if (FieldKind & 2)
+      while (start < textEnd && *start <= 32 && *start > 1) ++start;
+    end = start;
+    while (end < textEnd && *end > 32) ++end;
+  }
+  if (Key.wordMode == 1) {
+    const BYTE* w = end;
+    while (w > start && w[-1] > 32 && w[-1] != FieldChar()) --w;
+    start = w;
+  }
+  ExpandBlankRuns(start, end);
+  if (Key.wordMode == 2) {
+    LPCSTR s = SkipLeadingArticle(MessageText, MessageText + std::strlen(MessageText));
+    std::memmove(MessageText, s, std::strlen(s) + 1);
+  }
+  if (!MessageText[0]) std::strcpy(MessageText, " ");
+  std::size_t length = std::strlen(MessageText);
+  if (Key.width && length >= Key.width) {
+    MessageText[Key.width] = 0;
+  } else if (Key.width && Key.asNumber) {
+    ParseNumberOrTime(reinterpret_cast<const BYTE*>(MessageText));
+    const BYTE d = HeaderByte(34);
+    const int decimals = (d >= '0' && d <= '9') ? d - '0' : 2;
+    std::snprintf(MessageText, kMessageTextSize, "%0*.*f", Key.width, decimals, CurrentValue);
+  }
+  if (Key.upper) UpperString(MessageText);
+  return 1;
+}
+
+void FormatTotal(double value, char* text, std::size_t size) {
+  const char digit = TotalsDecimalDigit();
+  std::snprintf(text, size, "%.*f", digit >= '0' && digit <= '9' ? digit - '0' : 2, value);
+  if (Key.thousands) {
+    FormatWithThousands(text, size, Key.currency ? 1 : 0);
+  } else if (char* point = std::strchr(text, '.')) {
+    *point = NumberFormat.decimalChar;
+  }
+}
+
+}  // namespace
+
+LPCSTR SkipLeadingArticle(LPCSTR start, LPCSTR end) {
+  while (start < end && static_cast<BYTE>(*start) <= 32) ++start;
+  char list[kArticleListSize + 1];
+  lstrcpyn(list, ArticleList[0] ? ArticleList : "DER DIE DAS DEM DES EINER EINES EINE EINEM",
+           sizeof list);
+  for (char* word = std::strtok(list, " "); word; word = std::strtok(nullptr, " ")) {
+    const std::size_t n = std::strlen(word);
+    if (static_cast<std::size_t>(end - start) <= n + 1) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < n && same; ++i)
+      same = UpperChar(static_cast<BYTE>(start[i])) == static_cast<BYTE>(word[i]);
+    if (same && static_cast<BYTE>(start[n]) <= 32) return start + n + 1;
+  }
+  return start;
+}
+
+void TotalCommand() {
+  const WORD index = OutputCommandIndex++;
+  ScanPos = SkipToNextToken(ScanPos);
+  LPCSTR last = ParseColonOptions('T');
+  if (!last) return;
+  if (Key.decimals) SetTotalsDecimalDigit(Key.decimals);
+  const LPCSTR termEnd = last + 1;
+  if (index < kMaxSlots) {
+    std::array<double, kLevels>& sum = Sums[index];
+    if (QueryPhase == 2) {
+      sum.fill(0);
+    } else if (DocumentPass) {
+      GoToDocumentStart();
+      if (FindTermInDocument(CurrentRecordText())) {
+        AddMatchEntry();
+        WildcardMask = 3;
+        int count = FieldKind == 1 ? 1 : 0;
+        const BYTE* v = MatchPtr + TermLength;
+        if (FieldKind == 1)
+          ParseNumberOrTime(v);
+        else
+          count = FoldValuesInTextRange(v, FindBracketEndInText(v, CurrentRecordTextEnd()));
+        (void)count;
+        sum[0] += CurrentValue;
+        if (DetailMode && OutputActive()) {
+          char text[64];
+          FormatTotal(CurrentValue, text, sizeof text);
+          AppendOutputText(text);
+        }
+      } else if (!OptionalField) {
+        CommandError = kCmdNotQualified;
+      }
+      NewGroupLevel = 0;
+      OptionalField = 0;
+    } else if (BreakLevel && GroupEndLevel >= 1 && GroupEndLevel < kLevels) {
+      const int level = GroupEndLevel;
+      char text[64];
+      FormatTotal(sum[level - 1], text, sizeof text);
+      if (OutputActive()) AppendOutputText(text);
+      sum[level] += sum[level - 1];
+      sum[level - 1] = 0;
+    }
+  }
+  if (CommandError != kCmdSyntax) ScanPos = termEnd;
+  FieldKind = 0;
+}
+
+void BreakCommand() {
+  const WORD index = OutputCommandIndex++;
+  const LPCSTR start = ScanPos;
+  const WORD level = ReadLevelDigit();
+  ScanPos = SkipToNextToken(ScanPos);
+  if (*ScanPos != ':' && static_cast<BYTE>(*ScanPos) <= 32) ScanPos = SkipBlanks(ScanPos);
+  LPCSTR last = ParseColonOptions('B');
+  if (!last) return;
+  if (Key.width == 0) Key.width = 40;
+  const LPCSTR termEnd = last + 1;
+  if (QueryPhase == 1) {
+    if (level < KeyPrinted.size()) KeyPrinted[level] = 0;
+    if (level > DeepestBreakLevel) {
+      if (DeepestBreakLevel == 0) {
+        DeepestBreakLevel = level;
+      } else {
+        ScanPos = start;
+        CommandError = kCmdSyntax;
+        return;
+      }
+    }
+  } else if (index < kMaxSlots) {
+    std::array<char, 258>& stored = StoredKeys[index];
+    if (QueryPhase == 2) {
+      stored.fill(0);
+      stored[0] = 1;
+    } else if (DocumentPass) {
+      if (BuildFieldKey()) {
+        if (stored[0] == 1) {
+          lstrcpyn(stored.data(), MessageText, static_cast<int>(stored.size()));
+        } else if (std::strcmp(stored.data(), MessageText) != 0) {
+          BreakLevel = level;
+          CommandError = kCmdGroupBreak;
+        } else if (DetailMode && level <= NewGroupLevel && OutputActive()) {
+          AppendOutputText(MessageText);
+          LineHasOutput = std::strcmp(MessageText, " ") != 0;
+        }
+      }
+      MessageText[0] = 0;
+    } else if (BreakLevel && GroupEndLevel >= 1) {
+      if (Key.emptyRow && OutputRow < kLastLineIndex) ++OutputRow;
+      if (!DetailMode && GroupEndLevel == 1 && level < KeyPrinted.size() && !KeyPrinted[level]) {
+        KeyPrinted[level] = 1;
+        LineHasOutput = 1;
+        if (OutputActive() && stored[0] != 1) AppendOutputText(stored.data());
+      }
+      if (level == GroupEndLevel) {
+        if (BreakLevel != DeepestBreakLevel && BuildFieldKey())
+          lstrcpyn(stored.data(), MessageText, static_cast<int>(stored.size()));
+        for (WORD l = 1; l <= BreakLevel && l < KeyPrinted.size(); ++l) KeyPrinted[l] = 0;
+        SetGroupEndRequests(Key.blankLine, Key.pageBreak);
+      }
+      MessageText[0] = 0;
+    }
+  }
+  if (CommandError != kCmdSyntax) ScanPos = termEnd;
+  FieldKind = 0;
+}
+
+void SetNewGroupLevel(WORD level) {
+  NewGroupLevel = level;
 }

@@ -193,6 +193,8 @@ DWORD StartQuery(BOOL countOnly) {
   InFieldMode = CalendarState = DetailMode = SuppressDocument = 0;
   ClearReportPageBuffer();
   PageRowWidth = 160;
+  SetNewGroupLevel(9);
+  SetGroupEndRequests(false, false);
   LoadWordCharsAndNoiseWords();
   QueryPhase = 1;
   ClearFieldTotals();
@@ -314,6 +316,7 @@ top:
         DeepestBreakLevel = 0;
         return MatchResult{};
       }
+      SetNewGroupLevel(BreakLevel);
       BreakLevel = 0;
       AggregateKind = 0;
       SuffixMode = 0;

@@ -384,6 +384,30 @@ void RunSearch() {
   if (MultiFileSearch && FrameWindow) PostMessage(FrameWindow, WM_COMMAND, 32123, 0);
 }
 
+namespace {
+bool GroupPageBreakPending = false;
+bool GroupBlankLinePending = false;
+}  // namespace
+
+void SetGroupEndRequests(bool blankLine, bool pageBreak) {
+  GroupBlankLinePending = blankLine;
+  GroupPageBreakPending = pageBreak;
+}
+
 int CloseReportLine() {
+  if (GroupPageBreakPending) {
+    GroupPageBreakPending = false;
+    if (LineBuffer* line = LockLine(LastLine)) {
+      line->attributes.flags = static_cast<BYTE>(line->attributes.flags | kLineHardPageBreak);
+      UnlockLine(LastLine);
+    }
+    return 1;
+  }
+  if (GroupBlankLinePending) {
+    GroupBlankLinePending = false;
+    AppendOutputLine("", static_cast<BYTE>(DefaultProgramFontIndex()), 0);
+    OutputRow = RecordFirstRow = static_cast<WORD>(WindowLineCount());
+    return 1;
+  }
   return 0;
 }

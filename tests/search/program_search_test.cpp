@@ -163,3 +163,42 @@ TEST_F(ProgramSearchTest, FootWithoutAQuotedTextIsACommandError) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kGroupFile[] = R"(file windows
+set caseOption 1
+document
+  text "ORT[Berlin] BETRAG[10]"
+document
+  text "ORT[Berlin] BETRAG[20.5]"
+document
+  text "ORT[Hamburg] BETRAG[5]"
+)";
+
+TEST_F(ProgramSearchTest, BreakTallyAndTotalPerGroup) {
+  std::string path = MakeFile("gruppen.qel", kGroupFile);
+  ASSERT_EQ(Start(path), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "{BRE ORT[} {TALLY} {TOTAL BETRAG[}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  EXPECT_EQ(LastLine, 2);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3; ++i) lines.push_back(LineText(i));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Berlin 2 30.50", "Hamburg 1 5.00", "3 35.50"}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(ProgramSearchTest, ABreakOfAHigherLevelAfterTheFirstIsACommandError) {
+  std::string path = MakeFile("gruppen.qel", kGroupFile);
+  ASSERT_EQ(Start(path), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "{BRE ORT[} {BRE 2 BETRAG[} {TALLY}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "Befehls-Fehler bei: BRE 2 BETRAG[} {TALLY}");
+}
+
+}  // namespace
