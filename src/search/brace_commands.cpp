@@ -5,7 +5,7 @@
 //
 // Commands that change file settings write the window's in-memory header
 // copy only; the changes hold for later queries in that window. The output
-// commands SORT, SPA and the text-style commands are
+// commands SPA and the text-style commands are
 // not
 // built into this interpreter yet: they are refused as command errors, so
 // that a query never runs with a command silently left out.
@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "search/engine_internal.h"
+#include "search/sort_engine.h"
 #include "shell/message_helpers.h"
 #include "shell/settings.h"
 #include "store/charutil.h"
@@ -429,6 +430,10 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
       }
       break;
     case 'S':
+      if (c1 == 'O') {
+        SortCommand();
+        return true;
+      }
       if (c1 == 'H') {
         ShowOrVicinityCommand(true);
         if (QueryPhase != 1) FuzzyLevel = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "search/engine_internal.h"
+#include "search/sort_engine.h"
 #include "shell/message_helpers.h"
 #include "shell/settings.h"
 #include "shell/statusline.h"
@@ -351,9 +352,18 @@ top:
           if (!FetchRecord()) exhausted = true;
           DocumentStartPos = CurrentRecordPos();
           break;
-        default:
-          exhausted = true;  // the sorted list and the index have no documents here
+        case kSourceSorted:
+          exhausted = !NextSortedDocument();
           break;
+        default:
+          exhausted = true;  // the index has no documents here
+          break;
+      }
+      // The candidates are exhausted with sort records collected: the
+      // sorted documents follow, each walk of the loop counted anew.
+      if (exhausted && StartSortedDelivery()) {
+        round = 0;
+        exhausted = !NextSortedDocument();
       }
       if (exhausted) break;
     }

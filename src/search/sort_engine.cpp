@@ -12,6 +12,10 @@
 #include "search/sort_work.h"
 #include "shell/message_helpers.h"
 #include "shell/startup_tables.h"
+#include "shell/statusline.h"
+#include "store/charutil.h"
+#include "store/docformat.h"
+#include "store/navigation.h"
 #include "store/record_cache.h"
 #include "windows.h"
 
@@ -449,4 +453,167 @@ void ClearSortState() {
   RunRecordsLeft = 0;
   EndOfRuns = 0;
   QueryAfterSort = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The brace command and the delivery through the document loop.
+
+namespace {
+
+constexpr std::size_t kSortKeySize = 255;
+
+struct KeyOptions {
+  bool descending = false;
+  bool upper = false;
+  BYTE width = 0;
+};
+
+// Reads the option letters after a ":" at p; null on a letter this sort
+// does not know (the syntax error).
+LPCSTR ReadSortOptions(LPCSTR p, KeyOptions& o) {
+  if (*p != ':') return p;
+  for (++p; static_cast<BYTE>(*p) > 32 && *p != '}'; ++p) {
+    const BYTE c = static_cast<BYTE>(UpperChar(static_cast<BYTE>(*p)));
+    if (c == 'D') {
+      o.descending = true;
+    } else if (c == 'U') {
+      o.upper = true;
+    } else if (c >= '0' && c <= '9') {
+      o.width = static_cast<BYTE>(c - '0');
+      if (p[1] >= '0' && p[1] <= '9') o.width = static_cast<BYTE>(o.width * 10 + (*++p - '0'));
+    } else if (c > '9') {
+      return nullptr;
+    }
+  }
+  return SkipBlanks(p);
+}
+
+// Makes the text from p up to a blank or "}" the current term; its end, or
+// null when it is empty.
+LPCSTR TakeKeyTerm(LPCSTR p) {
+  LPCSTR e = p;
+  QuestionMark = 0;
+  PhraseTerm = 0;
+  while (static_cast<BYTE>(*e) > 32 && *e != '}') {
+    if (*e == '?') QuestionMark = 1;
+    ++e;
+  }
+  if (e == p) return nullptr;
+  WildcardMask = 3;
+  FieldKind = static_cast<BYTE>(e[-1]) == FieldChar() ? 4 : 1;
+  ScanPos = p;
+  TermLength = static_cast<WORD>(e - p);
+  return e;
+}
+
+bool IsValueEnd(const BYTE* p, const BYTE* end) {
+  return p >= end || *p == 0 || *p == 1 || *p == 28;
+}
+
+// The key of the current term in the current document: the field's value
+// (a field term) or the characters after the word, in plain characters
+// (blank runs and control bytes become one blank), at most kSortKeySize.
+// 0 when the term is not in the document.
+std::size_t BuildSortKey(const KeyOptions& o, BYTE* key) {
+  if (!FindTermInDocument(CurrentRecordText())) return 0;
+  const BYTE* p = MatchPtr + TermLength;
+  const BYTE* end = CurrentRecordTextEnd();
+  std::size_t n = 0;
+  if (FieldKind == 4) {
+    while (!IsValueEnd(p, end) && (*p <= 32 || *p == 27)) p += (*p == 27 && p + 1 < end) ? 2 : 1;
+    while (!IsValueEnd(p, end) && *p != ']' && n < kSortKeySize) {
+      if (*p == 27) {
+        key[n++] = ' ';
+        p += p + 1 < end ? 2 : 1;
+        continue;
+      }
+      key[n++] = *p < 32 ? ' ' : *p;
+      ++p;
+    }
+    while (n && key[n - 1] == ' ') --n;
+  } else {
+    while (!IsValueEnd(p, end) && *p > 32 && *p != 27 && n < kSortKeySize) key[n++] = *p++;
+  }
+  if (n == 0) key[n++] = ' ';
+  if (o.width && n > o.width) n = o.width;
+  if (o.upper)
+    for (std::size_t i = 0; i < n; ++i) key[i] = static_cast<BYTE>(UpperChar(key[i]));
+  return n;
+}
+
+}  // namespace
+
+void SortCommand() {
+  LPCSTR p = ScanPos;
+  while (static_cast<BYTE>(*p) > 32 && *p != '}') ++p;
+  if (!DocumentPass || DocumentSource == kSourceSorted) {
+    ScanPos = SkipToCommandEnd(p);
+    if (QueryPhase == 1) DocumentSource = kSourceSortPending;
+    return;
+  }
+  CommandError = kCmdSortTaken;
+  p = SkipBlanks(p);
+  GoToDocumentStart();
+  const DWORD position = DocumentStartPos ? DocumentStartPos : CurrentRecordPos();
+  const WORD length = CurrentDataLength;
+  int stored = 0;
+  while (static_cast<BYTE>(*p) > 32 && *p != '}') {
+    KeyOptions o;
+    LPCSTR term = ReadSortOptions(p, o);
+    if (!term) {
+      CommandError = kCmdSyntax;
+      return;
+    }
+    LPCSTR after = TakeKeyTerm(term);
+    if (!after) {
+      ScanPos = term;
+      CommandError = kCmdSyntax;
+      return;
+    }
+    BYTE key[kSortKeySize + 1];
+    GoToDocumentStart();
+    const std::size_t n = BuildSortKey(o, key);
+    if (n == 0) {
+      // The document lacks this key: a record keeps the keys before it;
+      // without its first key the document gets none.
+      CommandError = kCmdNotQualified;
+      break;
+    }
+    if (stored == 0) {
+      if (SortCount == 0 && !(SortFlags & kSortRunMode)) {
+        LPCSTR close = SkipToCommandEnd(after);
+        QueryAfterSort = SkipBlanks(*close == '}' ? close + 1 : close);
+      }
+      if (!BeginSortRecord(position, CurrentDocNumber, length)) return;
+    }
+    if (!AppendSortKey(key, n, o.descending)) return;
+    ++stored;
+    p = SkipBlanks(after);
+  }
+  if (stored && !EndSortRecord()) return;
+  ScanPos = SkipToCommandEnd(p);
+}
+
+int StartSortedDelivery() {
+  if (DocumentSource == kSourceSorted || SortCount == 0) return 0;
+  if (FinishSortCollection() != 0) return 0;
+  DocumentSource = kSourceSorted;
+  NextTermPos = EvalStart = QueryAfterSort ? QueryAfterSort : EvalStart;
+  return 1;
+}
+
+int NextSortedDocument() {
+  SortedDocument d;
+  while (NextSortedRecord(&d)) {
+    if (d.position <= kChainHeadPos || d.position >= ChainEndOfData()) continue;
+    SetCurrentRecordPos(d.position);
+    DocumentStartPos = d.position;
+    CurrentDocNumber = d.number;
+    if (!FetchRecord()) return 0;
+    // An empty first record steps on to the next non-empty record.
+    for (DWORD step = 0; CurrentRecordIsEmpty() && step <= ChainWalkLimit(); ++step)
+      if (!NextDocumentRecord()) break;
+    return 1;
+  }
+  return 0;
 }

@@ -79,5 +79,20 @@ int FinishSortCollection();
 // could not be read).
 int NextSortedRecord(SortedDocument* out);
 
+// The brace command {SORT keys}: outside the document pass it marks the
+// query as sorted; in the document pass it takes the document's record
+// (CommandError 6) and hides the document. Each key is an optional ":"
+// with the letters D (descending), U (upper case) or a width, and a term:
+// a field term keys on the field's value, a word on the text after it.
+void SortCommand();
+// Called by the document loop when the candidates are exhausted: sorts
+// the collected records and switches the loop to the sorted delivery,
+// the query going on after the command. 0 when there is nothing to
+// deliver or the sort failed (its message stays in the message text).
+int StartSortedDelivery();
+// Makes the next document in sorted order current (position, number,
+// its first record fetched); 0 when the sort is exhausted.
+int NextSortedDocument();
+
 // Frees the sort area and clears the sort state (the files included).
 void ClearSortState();
