@@ -173,6 +173,9 @@ int MatchWithinTerm();
 const BYTE* FuzzyFindWord(const BYTE* start, const BYTE* end);
 // The next record of the current document made current; 0 at its end.
 int NextDocumentRecord();
+// A next link the walks may follow from the record at pos: past the
+// chain head, not to itself, inside the data.
+bool ChainLinkValid(DWORD next, DWORD pos);
 
 // ---------------------------------------------------------------------------
 // Evaluation
@@ -206,6 +209,10 @@ void ClearFieldTotals();
 // The next entry becomes current.
 void NoteOccurrences(int count, bool documents, bool collection);
 void OccursCommand();
+// The term of a command at ScanPos (one leading blank skipped): the term
+// state is set; the position of its last character, or null (a command
+// error) for an empty term.
+LPCSTR ParseSearchTerm();
 // Reads every number of a field's value; the count of values.
 int FoldValuesInTextRange(const BYTE* start, const BYTE* end);
 void TotalCommand();

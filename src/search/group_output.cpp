@@ -133,6 +133,44 @@ void DetailCommand() {
   DetailMode = 1;
 }
 
+// Reads the term at ScanPos (one leading blank skipped); null and a
+// command error for an empty term.
+LPCSTR ParseSearchTerm() {
+  if (*ScanPos == ' ') ++ScanPos;
+  LPCSTR end;
+  if (*ScanPos == '[') {
+    PhraseTerm = 1;
+    ++ScanPos;
+    end = ScanPos;
+    while (*end != 0 && *end != 1 && *end != 28 && *end != ']' && *end != '}') ++end;
+  } else {
+    PhraseTerm = 0;
+    end = ScanPos;
+    while (static_cast<BYTE>(*end) > 32 && *end != '}') ++end;
+  }
+  QuestionMark = 0;
+  for (LPCSTR q = ScanPos; q < end; ++q)
+    if (*q == '?') QuestionMark = 1;
+  if (end > ScanPos && static_cast<BYTE>(end[-1]) == FieldChar()) {
+    if (!FieldKind) FieldKind = 4;
+    WildcardMask = 3;
+  } else if (end > ScanPos && end[-1] == '*') {
+    WildcardMask = 3;
+    --end;
+  }
+  if (!FieldKind) FieldKind = 1;
+  if (*ScanPos == '*' && end - ScanPos > 1) {
+    WildcardMask &= 5;
+    ++ScanPos;
+  }
+  TermLength = static_cast<WORD>(end > ScanPos ? end - ScanPos : 0);
+  if (TermLength == 0) {
+    CommandError = kCmdSyntax;
+    return nullptr;
+  }
+  return end - 1;
+}
+
 // OCCURS [:D] term: counts the term's matches in each document (":D":
 // whether it occurs) into the field totals, which the end of the search
 // reports.
@@ -143,39 +181,12 @@ void OccursCommand() {
     documents = p[1] == 'D' || p[1] == 'd';
     p = SkipToNextToken(p);
   }
+  ScanPos = p;
   WildcardMask = 7;
-  QuestionMark = PhraseTerm = 0;
   FieldKind = 0;
-  LPCSTR start = p;
-  LPCSTR end;
-  if (*start == '[') {
-    PhraseTerm = 1;
-    ++start;
-    end = start;
-    while (*end != 0 && *end != 1 && *end != 28 && *end != ']' && *end != '}') ++end;
-  } else {
-    end = start;
-    while (static_cast<BYTE>(*end) > 32 && *end != '}') ++end;
-  }
-  for (LPCSTR q = start; q < end; ++q)
-    if (*q == '?') QuestionMark = 1;
-  LPCSTR termEnd = end;
-  if (!PhraseTerm && termEnd - start > 1 && termEnd[-1] == '*') {
-    WildcardMask = 3;
-    --termEnd;
-  } else if (!PhraseTerm && termEnd - start > 1 && static_cast<BYTE>(termEnd[-1]) == FieldChar()) {
-    WildcardMask = 3;
-  }
-  if (!PhraseTerm && *start == '*' && termEnd - start > 1) {
-    WildcardMask &= 5;
-    ++start;
-  }
-  if (termEnd <= start) {
-    CommandError = kCmdSyntax;
-    return;
-  }
-  ScanPos = start;
-  TermLength = static_cast<WORD>(termEnd - start);
+  LPCSTR last = ParseSearchTerm();
+  if (!last) return;
+  const LPCSTR end = last + 1;
   if (DocumentPass) {
     const BYTE showAll = HeaderByte(20);
     SetHeaderByte(20, documents ? 0 : 1);
@@ -222,44 +233,6 @@ std::array<std::array<double, kLevels>, kMaxSlots> Sums;
 std::array<std::array<char, 258>, kMaxSlots> StoredKeys;  // [0] == 1: no key yet
 std::array<BYTE, 10> KeyPrinted{};
 WORD NewGroupLevel = 9;
-
-// Reads the term at ScanPos (one leading blank skipped); null and a
-// command error for an empty term.
-LPCSTR ParseSearchTerm() {
-  if (*ScanPos == ' ') ++ScanPos;
-  LPCSTR end;
-  if (*ScanPos == '[') {
-    PhraseTerm = 1;
-    ++ScanPos;
-    end = ScanPos;
-    while (*end != 0 && *end != 1 && *end != 28 && *end != ']' && *end != '}') ++end;
-  } else {
-    PhraseTerm = 0;
-    end = ScanPos;
-    while (static_cast<BYTE>(*end) > 32 && *end != '}') ++end;
-  }
-  QuestionMark = 0;
-  for (LPCSTR q = ScanPos; q < end; ++q)
-    if (*q == '?') QuestionMark = 1;
-  if (end > ScanPos && static_cast<BYTE>(end[-1]) == FieldChar()) {
-    if (!FieldKind) FieldKind = 4;
-    WildcardMask = 3;
-  } else if (end > ScanPos && end[-1] == '*') {
-    WildcardMask = 3;
-    --end;
-  }
-  if (!FieldKind) FieldKind = 1;
-  if (*ScanPos == '*' && end - ScanPos > 1) {
-    WildcardMask &= 5;
-    ++ScanPos;
-  }
-  TermLength = static_cast<WORD>(end > ScanPos ? end - ScanPos : 0);
-  if (TermLength == 0) {
-    CommandError = kCmdSyntax;
-    return nullptr;
-  }
-  return end - 1;
-}
 
 LPCSTR ParseColonOptions(char command) {
   Key = KeyOptions{};

@@ -51,9 +51,6 @@ bool IsQueryExactly(const char* text) {
   return QueryText && std::strcmp(QueryText, text) == 0;
 }
 
-bool LinkValid(DWORD next, DWORD pos) {
-  return next > kChainHeadPos && next != pos && next < ChainEndOfData();
-}
 
 // The one-character queries "*", ":" and ".": the character, else 0.
 char OneCharacterQuery() {
@@ -76,10 +73,10 @@ void SkipToDocumentEnd() {
     }
     const DWORD next = RecordProbe.next;
     if (RecordProbe.flags & kRecordLast) {
-      NextDocPos = LinkValid(next, pos) ? next : 0;
+      NextDocPos = ChainLinkValid(next, pos) ? next : 0;
       return;
     }
-    if (!LinkValid(next, pos)) {
+    if (!ChainLinkValid(next, pos)) {
       NextDocPos = 0;
       return;
     }
@@ -101,7 +98,7 @@ bool TakeFileOrderDocument() {
     SetCurrentRecordPos(pos);
     if (!FetchRecord()) return false;
     const DWORD next = CurrentRecordNext();
-    NextDocPos = LinkValid(next, pos) ? next : 0;
+    NextDocPos = ChainLinkValid(next, pos) ? next : 0;
     DocumentStartPos = pos;
     if (CurrentRecordFlags() & kRecordLast) NoSkipNext = 1;
     if ((CurrentRecordFlags() & kRecordDeleted) && !IsQueryExactly(".")) continue;

@@ -119,11 +119,12 @@ const BYTE* FindWithQuestionMarks(const BYTE* start, const BYTE* last, const BYT
   return nullptr;
 }
 
-bool LinkValid(DWORD next, DWORD pos) {
-  return next > kChainHeadPos && next != pos && next < ChainEndOfData();
-}
 
 }  // namespace
+
+bool ChainLinkValid(DWORD next, DWORD pos) {
+  return next > kChainHeadPos && next != pos && next < ChainEndOfData();
+}
 
 const BYTE* MatchPtr = nullptr;
 const BYTE* const kNoTermSearched = &kNoTermSearchedByte;
@@ -236,7 +237,7 @@ int NextDocumentRecord() {
   if (CurrentRecordFlags() & kRecordLast) return 0;
   const DWORD pos = CurrentRecordPos();
   const DWORD next = CurrentRecordNext();
-  if (!LinkValid(next, pos)) return 0;
+  if (!ChainLinkValid(next, pos)) return 0;
   SetCurrentRecordPos(next);
   if (!FetchRecord()) return 0;
   if ((CurrentRecordFlags() & kRecordLast) && !NoSkipNext) {
@@ -255,7 +256,7 @@ int FindTermInDocument(const BYTE* textStart) {
     if (CurrentRecordFlags() & kRecordLast) break;
     const DWORD pos = CurrentRecordPos();
     const DWORD next = CurrentRecordNext();
-    if (!LinkValid(next, pos)) break;
+    if (!ChainLinkValid(next, pos)) break;
     SetCurrentRecordPos(next);
     if (!FetchRecord()) return 0;
     if ((CurrentRecordFlags() & kRecordLast) && !noted) {
