@@ -437,12 +437,6 @@ void SCROLLTIMERFUNC(HWND hwnd, UINT, UINT, DWORD) {
   GetClientRect(hwnd, &client);
 }
 
-void DocWndMouseMove(HWND, WPARAM, LPARAM) {}
-void DocWndButtonDown(HWND hwnd, WPARAM, LPARAM) {
-  if (GetFocus() != hwnd) SetFocus(hwnd);
-}
-void DocWndButtonUp(HWND, WPARAM, LPARAM) {}
-void DocWndDoubleClick(HWND, WPARAM, LPARAM) {}
 void EmbedDroppedFile(HWND, WPARAM drop) {
   if (drop) DragFinish(HDROP(static_cast<WORD>(drop)));
 }

@@ -1,0 +1,410 @@
+// The document window's left mouse button (see doc_mouse.h): presses,
+// drags with the auto-scroll on the frame's timer 2, releases and double
+// clicks, over the line and column hit tests.
+#include "view/doc_mouse.h"
+
+#include <algorithm>
+
+#include "search/doc_history.h"
+#include "shell/command_dispatch.h"
+#include "shell/frame.h"
+#include "shell/frame_window.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "store/docformat.h"
+#include "store/linestore.h"
+#include "store/record_cache.h"
+#include "view/caret_context.h"
+#include "view/colours_zoom.h"
+#include "view/doc_keyboard.h"
+#include "view/doc_paint.h"
+#include "view/docwindow.h"
+#include "view/line_layout.h"
+#include "view/line_walk.h"
+#include "view/view_commands.h"
+
+BYTE MarginHover = 0;
+BYTE HoverObject = 0;
+BYTE HoverPicture = 0;
+std::array<WORD, 256> CharWidthTable{};
+
+namespace {
+
+constexpr UINT kAutoScrollTimer = 2;
+constexpr UINT kAutoScrollInterval = 80;
+constexpr int kDocWindowHelpContext = 312;
+constexpr WPARAM kPasteCommand = 2250;
+constexpr BYTE kLinkCode = 17;
+
+POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+}
+
+bool SelectionEmpty() { return SelAnchorLine == SelExtentLine && SelAnchorColumn == SelExtentColumn; }
+
+void CollapseSelectionAtCaret() {
+  SelAnchorLine = SelExtentLine = CaretLine;
+  SelAnchorColumn = SelExtentColumn = CaretColumn;
+}
+
+// Whether the press at the caret lies inside the selection: its line
+// between the first and last lines, its column strictly between the
+// columns of the two ends, whatever their lines.
+bool PressInsideSelection() {
+  if (SelectionEmpty()) return false;
+  const SelectionSpan s = OrderedSelection(CurrentSelectionEnds());
+  const int lo = std::min(s.firstColumn, s.lastColumn), hi = std::max(s.firstColumn, s.lastColumn);
+  return CaretLine >= s.firstLine && CaretLine <= s.lastLine && CaretColumn > lo && CaretColumn < hi;
+}
+
+// Whether the release point (the caret) lies inside the dragged selection.
+bool ReleaseInsideSelection() {
+  const SelectionSpan s = OrderedSelection(CurrentSelectionEnds());
+  if (s.firstLine == s.lastLine)
+    return CaretLine == s.firstLine && CaretColumn >= s.firstColumn && CaretColumn <= s.lastColumn;
+  if (CaretLine == s.firstLine) return CaretColumn >= s.firstColumn;
+  if (CaretLine == s.lastLine) return CaretColumn <= s.lastColumn;
+  return CaretLine > s.firstLine && CaretLine < s.lastLine;
+}
+
+// The link index in force at the caret (0 outside link text).
+BYTE LinkAtCaret() {
+  LineBuffer* b = LockLine(CaretLine);
+  if (!b) return 0;
+  BYTE link = b->attributes.hyperlink;
+  const int n = std::min<int>(b->runCount, kMaxRuns);
+  for (int r = 0; r < n; ++r)
+    if (b->runs[r].code == kLinkCode && b->runs[r].column <= CaretColumn) link = b->runs[r].value;
+  UnlockLineDiscard(CaretLine);
+  return link;
+}
+
+// A click on link text follows the link at once.
+bool FollowLinkAtCaret() {
+  if (!LinkAtCaret()) return false;
+  FollowHyperlink(FrameWindow);
+  return true;
+}
+
+void DeselectObjects(HWND hwnd) {
+  if (PictureSelected) {
+    PictureSelected = 0;
+    SelectedPicture = 0;
+    ShowCaret(hwnd);
+  }
+  if (ObjectSelected) {
+    ObjectSelected = 0;
+    SelectedObject = 0;
+    InvalidateDocWindow(nullptr);
+    ShowCaret(hwnd);
+  }
+}
+
+void SelectWholeLines(bool ctrl, bool shift) {
+  if (ctrl) {
+    SelAnchorLine = 0;
+    SelAnchorColumn = 0;
+    SelExtentLine = LastLine;
+    SelExtentColumn = GetLineLength(LastLine);
+  } else if (shift) {
+    SelExtentLine = CaretLine;
+    SelExtentColumn = CaretLine < SelAnchorLine ? 0 : GetLineLength(CaretLine);
+  } else {
+    SelAnchorLine = SelExtentLine = CaretLine;
+    SelAnchorColumn = 0;
+    SelExtentColumn = GetLineLength(CaretLine);
+  }
+}
+
+// The x of the line's first character: a point left of it is column 0.
+int LineStartX(HWND hwnd, int line) {
+  LineBuffer* b = LockLine(line);
+  if (!b) return 0;
+  HDC dc = GetDC(hwnd);
+  const int saved = TabOriginX;
+  const int x0 = GetLineStartX(dc, b, b->textLength, line);
+  TabOriginX = saved;
+  ReleaseDC(hwnd, dc);
+  UnlockLineDiscard(line);
+  return x0;
+}
+
+void StartAutoScroll() {
+  if (AutoScrollActive || !FrameWindow) return;
+  SetTimer(FrameWindow, kAutoScrollTimer, kAutoScrollInterval, nullptr);
+  AutoScrollActive = 1;
+}
+
+void StopAutoScroll() {
+  if (!AutoScrollActive) return;
+  if (FrameWindow) KillTimer(FrameWindow, kAutoScrollTimer);
+  AutoScrollActive = 0;
+}
+
+// Auto-scroll while a drag is held beyond the window; true when the
+// timer runs and the move ends there.
+bool AutoScrollForPoint(HWND hwnd, POINT p) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  HDC dc = GetDC(hwnd);
+  const int fit = CountLinesThatFitInWindow(dc, client, TopLine);
+  ReleaseDC(hwnd, dc);
+  if ((p.y > client.bottom && TopLine + fit - 1 < LastLine) || (p.y < client.top && TopLine >= 1)) {
+    StartAutoScroll();
+    return true;
+  }
+  StopAutoScroll();
+  return false;
+}
+
+// The pointer's hover over the left margin strip; links, pictures and
+// objects under the pointer are the business of the pointer handling.
+void TrackMarginHover(HWND hwnd, POINT p) {
+  const int line = HitTestLine(hwnd, p.y);
+  LineBuffer* b = LockLine(line);
+  if (!b) return;
+  const bool wrapped = line > 0 && (GetLineFlags(line - 1) & kLineSoftWrap);
+  const int m = wrapped ? b->attributes.leftMargin : b->attributes.firstLineMargin;
+  UnlockLineDiscard(line);
+  const int boundary = m * (LogPixelsX / 16) - HorizontalOrigin + 1;
+  if (p.x < boundary) {
+    if (!CommandBusy) SetCursor(LoadCursor(ProgramInstanceHandle, "REV_CUR"));
+    MarginHover = 1;
+    HoverPicture = 0;
+  } else {
+    SetCursor(LoadCursor(HINSTANCE(), IDC_IBEAM));
+    MarginHover = 0;
+    HoverPicture = 0;
+    HoverObject = 0;
+  }
+}
+
+void PlaceCaretAt(HWND hwnd) {
+  LineBuffer* b = LockLine(CaretLine);
+  if (!b) return;
+  HDC dc = GetDC(hwnd);
+  const int y = GetLineTop(dc, CaretLine);
+  if (y >= 0) PlaceCaret(hwnd, dc, CaretColumn, b, y, CaretLine);
+  ReleaseDC(hwnd, dc);
+  UnlockLineDiscard(CaretLine);
+}
+
+void SelectWordAtCaret(bool ctrl) {
+  LineBuffer* b = LockLine(CaretLine);
+  if (!b) return;
+  const int length = b->textLength;
+  CaretLineLength = static_cast<BYTE>(length);
+  SelAnchorLine = SelExtentLine = CaretLine;
+  if (ctrl) {
+    SelAnchorColumn = 0;
+    SelExtentColumn = CaretColumn = static_cast<BYTE>(length);
+    UnlockLineDiscard(CaretLine);
+    return;
+  }
+  auto separator = [&](int k) {
+    const unsigned char c = static_cast<unsigned char>(b->text[k]);
+    return c == ' ' || c == '\t' || c == 31;
+  };
+  int start = std::min<int>(CaretColumn, length), end = start;
+  while (start > 0 && !separator(start - 1)) --start;
+  while (end < length && !separator(end)) ++end;
+  if (end < length && b->text[end] == ' ') ++end;
+  UnlockLineDiscard(CaretLine);
+  SelAnchorColumn = static_cast<BYTE>(start);
+  SelExtentColumn = CaretColumn = static_cast<BYTE>(end);
+}
+
+}  // namespace
+
+int HitTestLine(HWND hwnd, int y) {
+  HDC dc = GetDC(hwnd);
+  int sum = TopStripHeight;
+  int found = LastLine;
+  for (int line = std::max(TopLine, 0); line <= LastLine; ++line) {
+    sum += LineHeightOf(dc, line);
+    if (sum > y) {
+      found = line;
+      break;
+    }
+  }
+  ReleaseDC(hwnd, dc);
+  return std::clamp(found, 0, std::max(LastLine, 0));
+}
+
+int HitTestLineColumn(HWND hwnd, int line, int x) {
+  LineBuffer* b = LockLine(line);
+  if (!b) return 0;
+  HDC dc = GetDC(hwnd);
+  const int saved = TabOriginX;
+  const int length = std::min<int>(b->textLength, static_cast<int>(CharWidthTable.size()) - 1);
+  const int x0 = GetLineStartX(dc, b, b->textLength, line);
+  const int origin = TabOriginX;
+  int s = x0;
+  for (int k = 0; k < length; ++k) {
+    // The running position moves on with each character, so that a tab
+    // measures the gap it draws.
+    TabOriginX = origin + (s - x0);
+    const int w = MeasureFormattedRun(dc, b, k, k + 1);
+    CharWidthTable[k] = static_cast<WORD>(std::max(w, 0));
+    s += w;
+  }
+  CharWidthTable[length] = 0;
+  TabOriginX = saved;
+  ReleaseDC(hwnd, dc);
+  UnlockLineDiscard(line);
+  if (x < x0) return 0;
+  s = x0;
+  int previousHalf = x0;
+  for (int k = 0; k <= length; ++k) {
+    const int half = CharWidthTable[k] / 2;
+    if (x + 1 >= s - previousHalf && x < s + half) return k;
+    previousHalf = half;
+    s += CharWidthTable[k];
+  }
+  return length;
+}
+
+void HitTestColumn(int x, int) {
+  if (!CurrentDocWindow) return;
+  CaretColumn = static_cast<BYTE>(HitTestLineColumn(CurrentDocWindow, CaretLine, x));
+}
+
+void DocWndButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  if (HelpMode) {
+    EndHelpModeWithHelp(kDocWindowHelpContext);
+    return;
+  }
+  const POINT p = PointOf(lParam);
+  const bool ctrl = (wParam & MK_CONTROL) != 0;
+  const bool shift = (wParam & MK_SHIFT) != 0;
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (HitList.count > 0) {
+    HitList.count = 0;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+  }
+  SetCapture(hwnd);
+  MouseState = 1;
+  HideCaret(hwnd);
+  CaretLine = HitTestLine(hwnd, p.y);
+  CaretLineLength = GetLineLength(CaretLine);
+  // Clicks on objects and pictures will select them; until the pointer
+  // handling records them a press is always a press in the text.
+  DeselectObjects(hwnd);
+  if (MarginHover) {
+    MouseState = 1;
+    SaveSelection();
+    SelectWholeLines(ctrl, shift);
+    UpdateSelectionHighlight(hwnd);
+  } else {
+    MouseState = 2;
+    HitTestColumn(p.x, p.y);
+    if (FollowLinkAtCaret()) {
+      ReleaseCapture();
+      RefreshStatusLine();
+      MouseState = 0;
+    } else {
+      SaveSelection();
+      if (gSettings.dragAndDrop && PressInsideSelection()) {
+        SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
+        DragPending = 1;
+      } else {
+        if (!shift) {
+          SelAnchorLine = CaretLine;
+          SelAnchorColumn = CaretColumn;
+        }
+        SelExtentLine = CaretLine;
+        SelExtentColumn = CaretColumn;
+        UpdateSelectionHighlight(hwnd);
+      }
+    }
+  }
+  PlaceCaretAt(hwnd);
+  ShowCaret(hwnd);
+}
+
+void DocWndMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  ShowDocStatusMode();
+  const POINT p = PointOf(lParam);
+  const bool pressed = (wParam & MK_LBUTTON) != 0 && MouseState != 0;
+  if (!pressed && !DragPending) {
+    TrackMarginHover(hwnd, p);
+    return;
+  }
+  if (AutoScrollForPoint(hwnd, p)) return;
+  if (DragPending) {
+    if (CurrentRecordFlags() & kRecordDeleted) return;
+    CaretLine = HitTestLine(hwnd, p.y);
+    CaretLineLength = GetLineLength(CaretLine);
+    CaretColumn = static_cast<BYTE>(HitTestLineColumn(hwnd, CaretLine, p.x));
+    MouseState = 2;
+    PlaceCaretAt(hwnd);
+    RefreshStatusLine();
+    return;
+  }
+  if (PictureSelected || ObjectSelected) return;
+  CaretLine = HitTestLine(hwnd, p.y);
+  CaretLineLength = GetLineLength(CaretLine);
+  SaveSelection();
+  if (MouseState >= 2) {
+    CaretColumn = static_cast<BYTE>(p.x < LineStartX(hwnd, CaretLine) ? 0 : HitTestLineColumn(hwnd, CaretLine, p.x));
+    SelExtentLine = CaretLine;
+    SelExtentColumn = CaretColumn;
+  } else {
+    SelExtentLine = CaretLine;
+    if (CaretLine < SelAnchorLine) {
+      SelAnchorColumn = GetLineLength(SelAnchorLine);
+      SelExtentColumn = CaretColumn = 0;
+    } else {
+      SelAnchorColumn = 0;
+      SelExtentColumn = CaretColumn = CaretLineLength;
+    }
+  }
+  UpdateSelectionHighlight(hwnd);
+  PlaceCaretAt(hwnd);
+}
+
+void DocWndButtonUp(HWND hwnd, WPARAM, LPARAM) {
+  if (MouseState == 0) return;
+  StopAutoScroll();
+  if (DragPending) {
+    if (!ReleaseInsideSelection() && FrameWindow) SendMessage(FrameWindow, WM_COMMAND, kPasteCommand, 0);
+    DragPending = 0;
+    SaveSelection();
+    CollapseSelectionAtCaret();
+    UpdateSelectionHighlight(hwnd);
+    ReleaseCapture();
+    UpdateCaretContext(CaretLine, CaretColumn);
+    RefreshStatusLine();
+    MouseState = 0;
+    return;
+  }
+  ReleaseCapture();
+  UpdateCaretContext(CaretLine, CaretColumn);
+  RefreshStatusLine();
+  MouseState = 0;
+  // A drag selection that ends inside link text follows that link.
+  if (FollowLinkAtCaret()) {
+    ReleaseCapture();
+    UpdateCaretContext(CaretLine, CaretColumn);
+    RefreshStatusLine();
+  }
+}
+
+void DocWndDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  const POINT p = PointOf(lParam);
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  HideCaret(hwnd);
+  CaretLine = HitTestLine(hwnd, p.y);
+  CaretColumn = static_cast<BYTE>(HitTestLineColumn(hwnd, CaretLine, p.x));
+  SaveSelection();
+  CollapseSelectionAtCaret();
+  ShowCaret(hwnd);
+  UpdateSelectionHighlight(hwnd);
+  if (FollowLinkAtCaret()) return;
+  if (HoverObject) return;
+  SaveSelection();
+  SelectWordAtCaret((wParam & MK_CONTROL) != 0);
+  UpdateSelectionHighlight(hwnd);
+  UpdateCaretContext(CaretLine, CaretColumn);
+}
