@@ -3,11 +3,12 @@
 // the output (one per hit with "Show All"); VIC lets the document qualify
 // only when the term before the command occurs in the stretch.
 //
-// Built here: the units W (words), L (lines) and the field ("[", or a
-// field term without options), the directions A, B and E, a count, and
-// the options I, O and Z, within the record that holds the hit. The units
-// S, P, T, the F mode and the R and C positions are refused as command
-// errors until they are built, so that no query runs with them ignored.
+// Built here: the units W (words), S (sentences), P (paragraphs), L
+// (lines) and the field ("[", or a field term without options), the
+// directions A, B and E, a count, and the options I, O and Z, within the
+// record that holds the hit. The unit T, the F mode and the R and C
+// positions are refused as command errors until they are built, so that
+// no query runs with them ignored.
 #include <cstring>
 
 #include "search/engine_internal.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum class Unit { Word, Line, Field };
+enum class Unit { Word, Sentence, Paragraph, Line, Field };
 
 struct ShowOptions {
   WORD count = 0;
@@ -50,6 +51,8 @@ bool ReadShowOptions(LPCSTR& p, ShowOptions& o) {
     switch (*p) {
       case 'W': case 'w': o.unit = Unit::Word; o.unitGiven = true; break;
       case 'L': case 'l': o.unit = Unit::Line; o.unitGiven = true; break;
+      case 'S': case 's': o.unit = Unit::Sentence; o.unitGiven = true; break;
+      case 'P': case 'p': o.unit = Unit::Paragraph; o.unitGiven = true; break;
       case '[': o.unit = Unit::Field; o.unitGiven = true; o.after = true; o.before = false; o.directionGiven = true; break;
       case 'A': case 'a': o.after = true; o.before = false; o.directionGiven = true; break;
       case 'B': case 'b': o.before = true; o.after = false; o.directionGiven = true; break;
@@ -57,7 +60,7 @@ bool ReadShowOptions(LPCSTR& p, ShowOptions& o) {
       case 'I': case 'i': if (DocumentPass) SetHeaderByte(29, 1); break;
       case 'O': case 'o': o.output = true; break;
       case 'Z': case 'z': o.fuzzy = true; break;
-      case 'S': case 's': case 'P': case 'p': case 'T': case 't':
+      case 'T': case 't':
       case 'F': case 'f': case 'R': case 'r': case 'C': case 'c': case ']':
         return false;
       default: break;
@@ -151,6 +154,57 @@ const BYTE* BackLines(const BYTE* p, const BYTE* text, WORD n) {
   return p;
 }
 
+bool EndsSentence(BYTE c) {
+  return c == '.' || c == '!' || c == '?';
+}
+
+const BYTE* ForwardSentences(const BYTE* p, const BYTE* end, WORD n) {
+  DWORD ends = 0;
+  for (;;) {
+    while (!IsTextEnd(p, end) && *p > 32) ++p;
+    const bool sentence = EndsSentence(p[-1]) || ((p[-1] == '"' || p[-1] == ']') && EndsSentence(p[-2]));
+    if (sentence && ++ends == static_cast<DWORD>(n) + 1) return p;
+    const BYTE* q = p;
+    while (!IsTextEnd(q, end) && *q <= 32) q = Step(q, end);
+    if (IsTextEnd(q, end)) return p;
+    p = q;
+  }
+}
+
+const BYTE* BackSentences(const BYTE* p, const BYTE* text, WORD n) {
+  DWORD passed = 0;
+  while (p > text) {
+    if (p[-1] <= 32 && p - 2 >= text && EndsSentence(p[-2])) {
+      if (passed == n) break;
+      ++passed;
+    }
+    --p;
+  }
+  return p;
+}
+
+bool ParagraphEndAt(const BYTE* p, const BYTE* end) {
+  return *p == 28 && (IsTextEnd(p + 1, end) || p[1] == 28);
+}
+
+const BYTE* ForwardParagraphs(const BYTE* p, const BYTE* end, WORD n) {
+  for (WORD i = 0; i <= n; ++i) {
+    while (!IsTextEnd(p, end) && !ParagraphEndAt(p, end)) p = Step(p, end);
+    if (IsTextEnd(p, end) || i == n) break;
+    while (!IsTextEnd(p, end) && *p == 28) ++p;
+  }
+  return p;
+}
+
+const BYTE* BackParagraphs(const BYTE* p, const BYTE* text, WORD n) {
+  for (WORD i = 0; i <= n; ++i) {
+    while (p > text && !(p[-1] == 28 && (p - 2 < text || p[-2] == 28))) --p;
+    if (p == text || i == n) break;
+    while (p > text && p[-1] == 28) --p;
+  }
+  return p;
+}
+
 // The stretch around the hit at MatchPtr.
 void ContextAround(const ShowOptions& o, const BYTE*& start, const BYTE*& end) {
   const BYTE* text = CurrentRecordText();
@@ -166,17 +220,30 @@ void ContextAround(const ShowOptions& o, const BYTE*& start, const BYTE*& end) {
       while (end > start && end[-1] <= 32) --end;
     return;
   }
-  if (o.after)
-    end = o.unit == Unit::Word ? ForwardWords(hitEnd, textEnd, o.count)
-                               : ForwardLines(hitEnd, textEnd, o.count);
-  else
+  if (!o.after) {
     end = hitEnd;
-  if (o.before)
-    start = o.unit == Unit::Word ? BackWords(hit, text, o.count) : BackLines(hit, text, o.count);
-  else
+  } else if (o.unit == Unit::Word) {
+    end = ForwardWords(hitEnd, textEnd, o.count);
+  } else if (o.unit == Unit::Sentence) {
+    end = ForwardSentences(hitEnd, textEnd, o.count);
+  } else if (o.unit == Unit::Paragraph) {
+    end = ForwardParagraphs(hitEnd, textEnd, o.count);
+  } else {
+    end = ForwardLines(hitEnd, textEnd, o.count);
+  }
+  if (!o.before) {
     start = hit;
-  if (o.unit == Unit::Line)
-    while (end > start && end[-1] <= 32 && end[-1] != 28) --end;
+  } else if (o.unit == Unit::Word) {
+    start = BackWords(hit, text, o.count);
+  } else if (o.unit == Unit::Sentence) {
+    start = BackSentences(hit, text, o.count);
+  } else if (o.unit == Unit::Paragraph) {
+    start = BackParagraphs(hit, text, o.count);
+  } else {
+    start = BackLines(hit, text, o.count);
+  }
+  if (o.unit != Unit::Word)
+    while (end > start && end[-1] <= 32) --end;
   while (start < end && *start <= 32) start = Step(start, end);
   if (end > start && end[-1] == ' ') --end;
 }

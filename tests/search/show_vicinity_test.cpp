@@ -19,7 +19,8 @@ class ShowVicinityTest : public SearchFixture {
         "set caseOption 1\n"
         "document\ntext \"eins zwei drei Haus vier fuenf sechs\\nzweite Zeile Haus am Ende\"\n"
         "document\ntext \"NAME[Schmidt ] ORT[Berlin]\"\n"
-        "document\ntext \"Garten und Haus stehen weit auseinander hier\"\n");
+        "document\ntext \"Garten und Haus stehen weit auseinander hier\"\n"
+        "document\ntext \"Erster Satz. Zweiter Satz mit Dach! Dritter Satz.\\n\\nNeuer Absatz hier.\"\n");
     CommaListMode = 1;
     SetHeaderByte(29, 0);
   }
@@ -60,6 +61,16 @@ TEST_F(ShowVicinityTest, ShowUnitsAndDirections) {
   EXPECT_EQ(Lists("{SHOW :[ ORT[}"), (Lines{"\"Berlin\""}));
 }
 
+TEST_F(ShowVicinityTest, SentencesAndParagraphs) {
+  EXPECT_EQ(Lists("{SHOW :S dach}"), (Lines{"\"Zweiter Satz mit Dach!\""}));
+  EXPECT_EQ(Lists("{SHOW :1SA dach}"), (Lines{"\"Dach! Dritter Satz.\""}));
+  EXPECT_EQ(Lists("{SHOW :1SB dach}"), (Lines{"\"Erster Satz. Zweiter Satz mit Dach\""}));
+  EXPECT_EQ(Lists("{SHOW :P dach}"),
+            (Lines{"\"Erster Satz. Zweiter Satz mit Dach! Dritter Satz.\""}));
+  EXPECT_EQ(Lists("{SHOW :1PA dach}"),
+            (Lines{"\"Dach! Dritter Satz.  Neuer Absatz hier.\""}));
+}
+
 TEST_F(ShowVicinityTest, ShowAllWritesOneStretchPerHit) {
   SetHeaderByte(20, 1);
   EXPECT_EQ(Lists("{SHOW :1WA haus}"), (Lines{"\"Haus vier\",\"Haus am\"", "\"Haus stehen\""}));
@@ -77,7 +88,7 @@ TEST_F(ShowVicinityTest, VicinityOfTwoTerms) {
 }
 
 TEST_F(ShowVicinityTest, UnbuiltOptionsAndMissingTermsAreCommandErrors) {
-  const char* const queries[] = {"{SHOW :2SB haus}", "{SHOW :10R2C5 x}", "{SHOW :F. x}", "{SHOW :2W}"};
+  const char* const queries[] = {"{SHOW :2TB haus}", "{SHOW :10R2C5 x}", "{SHOW :F. x}", "{SHOW :2W}"};
   for (const char* q : queries) {
     SCOPED_TRACE(q);
     boxes_.Clear();
