@@ -38,6 +38,13 @@ extern BYTE ReportOutputMode;
 extern WORD MultiFileSearch;
 extern BYTE OutputRedirection;
 
+// 1 when the shown document was reached through the word index (by the
+// search, or in the result history of a search that used the index).
+BOOL ShownThroughWordIndex();
+// The candidate documents the word index gave the query; it goes down as
+// candidates fail.
+DWORD IndexCandidateCount();
+
 // Normalises QueryText (blank runs packed into count bytes; from the query
 // bar also the bare connector words) and runs the search.
 void RunQuery();

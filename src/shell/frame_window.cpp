@@ -14,6 +14,7 @@
 #include "shell/querybar.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/statusline.h"
 #include "shell/toolbar.h"
 #include "shell/winmain.h"
 #include "store/doc_context.h"
@@ -91,15 +92,7 @@ int QueryBarHeight() {
   return r.bottom - r.top;
 }
 
-int StatusTextHeight() {
-  if (!StatusLineWindow || !IsWindow(StatusLineWindow)) return 0;
-  HDC dc = GetDC(StatusLineWindow);
-  if (!dc) return 0;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  ReleaseDC(StatusLineWindow, dc);
-  return tm.tmHeight;
-}
+int StatusTextHeight() { return StatusLineHeight(); }
 
 // The program runs without DDE when its instance cannot be made.
 void OnCreate(HWND hwnd) {

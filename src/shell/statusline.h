@@ -1,7 +1,9 @@
-// The status line's services that the document store uses: the message
-// pane, the ready text, and the document numbering. The status line
-// window comes with the frame; until then the texts are kept here (and
-// sent to the status line window when one exists).
+// The status line at the bottom of the frame (class "NX_StatLine"): nine
+// panes side by side, the message pane that any part of the program fills,
+// the document counter, the caret's column and line, and the overwrite,
+// Caps Lock, Num Lock, fixed-entry and word-wrap indicators. It keeps the
+// message text itself; the other panes are computed from the program's
+// state whenever it paints.
 #pragma once
 
 #include "windows.h"
@@ -16,11 +18,27 @@ extern BOOL DocNumberKnown;
 // 1 while the status line numbers the documents.
 extern BOOL StatusDocNumbering;
 
-// Sets the message pane (WM_PASTE to the status line with the text).
+// Sets the message pane (WM_PASTE to the status line with the text; the
+// status line copies it).
 void SetStatusMessage(LPCSTR text);
-// Shows the ready text in the message pane.
+// Shows the ready text "Fertig..." in the message pane.
 void ShowReadyMessage();
+// Redraws the document counter, column and line panes at once.
+void RefreshStatusLine();
+// The message while the pointer is over the query line: the document is
+// being edited elsewhere, or deleted, or the ready text.
+void ShowModeMessage();
+// The status line's height (its font's text height, overhang and 7); 0
+// before the window was made. The frame makes the window 2 pixels higher.
+int StatusLineHeight();
 
-// The status line window's procedure: the default processing until the
-// status line itself is built.
+// The panes' rectangles in the status line's client area for a client
+// width `width` (pane 0 is the message pane); for tests and painting.
+struct StatusPaneLayout {
+  RECT panes[9];
+};
+StatusPaneLayout StatusPanesFor(int width);
+// The text pane `pane` (0 to 8) shows now.
+void StatusPaneText(int pane, LPSTR buffer, int size);
+
 LRESULT STATLINECHILDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
