@@ -369,13 +369,6 @@ void RepaintAfterScroll(HWND hwnd) {
 
 }  // namespace
 
-void RefreshStatusLine() {
-  if (StatusLineWindow && IsWindow(StatusLineWindow)) {
-    InvalidateRect(StatusLineWindow, nullptr, TRUE);
-    UpdateWindow(StatusLineWindow);
-  }
-}
-
 void WordLeft() {
   const bool w = CaretColumn > 0 && !IsBlank(CaretLine, CaretColumn - 1);
   for (int steps = 0; steps <= kLastLineIndex + 1; ++steps) {

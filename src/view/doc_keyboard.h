@@ -23,5 +23,3 @@ void ScrollUpTwoLines(HWND hwnd);
 // each new line.
 void WordLeft();
 void WordRight(bool shift);
-// Repaints the status line's panes (column, line, modes).
-void RefreshStatusLine();
