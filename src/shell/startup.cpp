@@ -413,6 +413,7 @@ int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandL
       static_cast<WORD>(GetPrivateProfileInt("Noctil", "Intro Dialog", 1, SettingsTemplate));
   Ctl3dRegister(instance);
   Ctl3dAutoSubclass(instance);
+  ShowSplash(instance, IntroDialogSetting);
   // 15.
   if (!AllocateZeroed(ScreenFontCache, kFontCacheSize) ||
       !AllocateZeroed(PrinterFontCache, kFontCacheSize) ||

@@ -16,6 +16,7 @@
 #include "shell/querybar.h"
 #include "shell/open_document.h"
 #include "shell/settings.h"
+#include "shell/splash.h"
 #include "shell/startup_handover.h"
 #include "shell/startup_tables.h"
 #include "shell_program_support.h"
@@ -279,6 +280,29 @@ TEST_F(HandOverTest, EachSettingsDirectoryHasItsOwnInstance) {
   std::string first = HandOverSocketPath();
   shelltest::TempSettingsDir other;
   EXPECT_NE(HandOverSocketPath(), first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupTest, TheSplashFollowsTheTemplateAndIsGoneOnceStartUpEnds) {
+  ASSERT_EQ(Start(), 1);
+  EXPECT_FALSE(SplashWindow);
+  bool intro = false;
+  for (const auto& d : dialogs_.Opened()) intro = intro || d.templateName == "NX_INTRO";
+  EXPECT_TRUE(intro);
+  Stop();
+
+  dialogs_.Clear();
+  WriteWholeFile(Template(), "[Noctil]\r\nIntro Dialog=0\r\n");
+  // The settings file's own value has no effect.
+  WriteWholeFile(Settings(), "[Noctil]\r\nIntro Dialog=1\r\n");
+  ASSERT_EQ(Start(), 1);
+  bool second = false;
+  for (const auto& d : dialogs_.Opened()) second = second || d.templateName == "INTRO2";
+  EXPECT_TRUE(second);
+  EXPECT_FALSE(SplashWindow);
 }
 
 }  // namespace
