@@ -22,6 +22,7 @@
 #include "store/navigation.h"
 #include "store/open_file.h"
 #include "store/stored_objects.h"
+#include "view/caret_context.h"
 #include "view/docwindow.h"
 #include "view/ole_client.h"
 
@@ -200,6 +201,7 @@ void OpenFileAndCreateWindow(HWND frame, bool afterDialog) {
   UpdateLineScrollRange(window);
   InvalidateDocWindow(nullptr);
   if (afterDialog) UpdateWindow(window);
+  UpdateCaretContext(CaretLine, CaretColumn);
   ShowReadyMessage();
   UpdateCommandStates();
   if (errorAtOpen) PostMessage(frame, WM_COMMAND, kFileErrorCommand, 0);

@@ -26,7 +26,9 @@
 #include "store/open_file.h"
 #include "store/record_cache.h"
 #include "store/window_tables.h"
+#include "view/caret_context.h"
 #include "view/doc_paint.h"
+#include "view/line_layout.h"
 #include "view/docwindow_flags.h"
 #include "view/ole_client.h"
 
@@ -66,16 +68,18 @@ constexpr int kDefaultCaretHeight = 10;
 constexpr int kCaretWidth = 2;
 // The first 100 entries of the font list are searched for a header's face.
 constexpr int kHeaderFaceSearchLimit = 100;
-// Until line metrics are measured, a line without a height counts as this.
-constexpr int kFallbackLineHeight = 16;
 
-int LineHeightOf(int line) {
+// The caret line's height as the renderer measures it; 0 when the line
+// cannot be opened.
+int LineHeightOf(HWND hwnd, int line) {
   if (line < 0 || line > LastLine || LineRecordHandle(line) == 0) return 0;
   LineBuffer* buffer = LockLine(line);
   if (!buffer) return 0;
-  int height = buffer->lineHeight;
+  HDC dc = GetDC(hwnd);
+  int height = dc ? GetLineHeight(dc, buffer) : 0;
+  if (dc) ReleaseDC(hwnd, dc);
   UnlockLine(line);
-  return height > 0 ? height : kFallbackLineHeight;
+  return height;
 }
 
 }  // namespace
@@ -83,14 +87,10 @@ int LineHeightOf(int line) {
 int DocWindowLinesShown(HWND hwnd) {
   RECT client{};
   GetClientRect(hwnd, &client);
-  int room = client.bottom - client.top;
-  int count = 0;
-  for (int line = TopLine; line <= LastLine; ++line) {
-    int h = LineHeightOf(line);
-    if (h <= 0 || h > room) break;
-    room -= h;
-    ++count;
-  }
+  HDC dc = GetDC(hwnd);
+  if (!dc) return 0;
+  int count = CountLinesThatFitInWindow(dc, client, TopLine);
+  ReleaseDC(hwnd, dc);
   return count;
 }
 
@@ -193,8 +193,6 @@ void ResetWindowState() {
   gNewLineDefaults.reportWindow = false;
 }
 
-int CloseAgreed() { return 1; }
-
 }  // namespace
 
 int CreateDocWindow(HWND hwnd) {
@@ -281,17 +279,18 @@ void DocWndSetFocus(HWND hwnd) {
   if (CaretColumn > length) CaretColumn = length;
   if (CaretLine < TopLine || CaretLine > b) return;
   if (!ClosingWindow) {
-    int height = LineHeightOf(CaretLine);
+    int height = LineHeightOf(hwnd, CaretLine);
     CaretHeight = height > 0 ? height : kDefaultCaretHeight;
     CaretLineLength = length;
   }
   ShowCaretUnlessObjectSelected(hwnd);
+  if (!ClosingWindow) UpdateCaretContext(CaretLine, CaretColumn);
   SetCursor(LoadCursor(HINSTANCE(), IDC_IBEAM));
 }
 
 int CloseDocWindow(HWND hwnd) {
   ClosingWindow = 1;
-  if (!CloseAgreed()) {
+  if (!CanLeaveDocument()) {
     ClosingWindow = 0;
     return 0;
   }
@@ -338,6 +337,7 @@ int CloseDocWindow(HWND hwnd) {
     CaretLineLength = DisplayLineLength(CaretLine);
     InvalidateDocWindow(nullptr);
     ShowCaretUnlessObjectSelected(next);
+    UpdateCaretContext(CaretLine, CaretColumn);
   } else {
     gNewLineDefaults.reportWindow = false;
   }

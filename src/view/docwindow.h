@@ -81,7 +81,7 @@ int CloseDocWindow(HWND hwnd);
 // 1..LastLine+1 at TopLine+1.
 void UpdateLineScrollRange(HWND hwnd);
 // The whole display lines that fit into the window's client area from
-// TopLine on (a line not yet measured counts as 16 pixels).
+// TopLine on.
 int DocWindowLinesShown(HWND hwnd);
 // Invalidates `rect` of CurrentDocWindow (all of it for null) without
 // erasing; FALSE when there is no current document window.
