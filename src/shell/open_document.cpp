@@ -135,10 +135,13 @@ void OpenFileAndCreateWindow(HWND frame, bool afterDialog) {
   // The previous window keeps its own state: the open below overwrites the
   // header area and the file globals.
   if (previous) DeactivateDocWindow(previous);
-  FileOpenInProgress = 1;
+  // Also a fatal error that leaves for the recovery point ends the open.
+  struct OpenInProgress {
+    OpenInProgress() { FileOpenInProgress = 1; }
+    ~OpenInProgress() { FileOpenInProgress = 0; }
+  } inProgress;
   HFILE handle = OpenDocFile();
   if (handle <= 0) {
-    FileOpenInProgress = 0;
     DocFileHandle = 0;
     if (previous) ActivateDocWindow(previous);
     return;
@@ -155,7 +158,6 @@ void OpenFileAndCreateWindow(HWND frame, bool afterDialog) {
   HWND window = MdiClient ? HWND(LOWORD(SendMessage(MdiClient, WM_MDICREATE, 0,
                                                     reinterpret_cast<LPARAM>(&create))))
                           : HWND();
-  FileOpenInProgress = 0;
   if (!window || !IsWindow(window)) {
     // The window could not get its memory and is gone; so is the file.
     _lclose(handle);

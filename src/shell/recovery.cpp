@@ -60,7 +60,10 @@ void DestroyDocumentWindow(HWND window) {
 void RecoverFromThrow(int value) {
   if (value != -1) return;
   HWND window = CurrentDocWindow;
-  if (!window || !IsWindow(window)) return;
+  if (!window) return;
+  // A window whose creation the error broke off is gone already; what it
+  // had made and the file opened for it are released all the same.
+  const bool alive = IsWindow(window);
 
   CloseIndexIfOpen();
   BusyFlag = 0;
@@ -80,7 +83,8 @@ void RecoverFromThrow(int value) {
   if (ResultsWindowFlag && DocFilePath[0]) _unlink(DocFilePath);
 
   FreeWindowTables();
-  SetWindowLong(window, kDocWindowContextOffset, 0);
+  FreeSectionLineTables();
+  if (alive) SetWindowLong(window, kDocWindowContextOffset, 0);
   FreeBlock(WindowContextBlock);
   RevokeOleClientDocument();
 
@@ -93,5 +97,8 @@ void RecoverFromThrow(int value) {
     FreeWindowObjects();
   }
 
-  DestroyDocumentWindow(window);
+  if (alive)
+    DestroyDocumentWindow(window);
+  else
+    CurrentDocWindow = HWND();
 }

@@ -7,6 +7,8 @@
 
 #include "shell/command_table.h"
 #include "shell/open_document.h"
+#include "shell/recovery.h"
+#include "store/swapmem.h"
 #include "shell/settings.h"
 #include "shell_program_support.h"
 #include "store/doc_context.h"
@@ -332,6 +334,54 @@ TEST_F(OpenDocumentTest, AFileWhoseFirstDocumentIsDamagedIsReportedAndLoggedAndT
   EXPECT_EQ(Title(CurrentDocWindow), good);
   EXPECT_EQ(LineText(0), "Erstes Dokument");
   EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpenDocumentTest, RunningOutOfMemoryAnywhereWhileAWindowOpensLeavesNoHalfMadeWindow) {
+  std::string path = MakeFile("a.qel", kTwoDocuments);
+  ASSERT_EQ(Start(), 1);
+  const std::size_t blocksBefore = platform::testing::GlobalBlockCount();
+  bool sawFailure = false, sawSuccess = false;
+  for (int n = 1; n <= 60 && !sawSuccess; ++n) {
+    boxes_.Clear();
+    platform::testing::FailAllocationAt(n);
+    // A fatal memory error returns to the recovery point, as in the loop.
+    platform::RunAtRecoveryPoint(RecoveryPoint, [&](int value) {
+      if (value != 0)
+        RecoverFromThrow(value);
+      else
+        OpenDocumentByPath(FrameWindow, path.c_str());
+      return 0;
+    });
+    session_.PumpUntilIdle();
+    platform::testing::FailAllocationAt(0);
+    auto windows = DocWindows();
+    ASSERT_LE(windows.size(), 1u) << n;
+    if (windows.empty()) {
+      sawFailure = true;
+      EXPECT_FALSE(CurrentDocWindow) << n << " " << IsWindow(CurrentDocWindow) << " "
+                                     << (boxes_.Count() ? boxes_.Boxes()[0].text : "");
+      EXPECT_EQ(DocFileHandle, 0) << n;
+      EXPECT_EQ(GetMenu(FrameWindow), NoDocumentMenu) << n;
+      EXPECT_GE(boxes_.Count(), 1u) << n;
+    } else {
+      EXPECT_EQ(CurrentDocWindow, windows[0]) << n;
+      if (LineText(0) == "Erstes Dokument" && boxes_.Count() == 0) sawSuccess = true;
+      Command(18200);
+      EXPECT_TRUE(DocWindows().empty()) << n;
+    }
+    // After a failure of the swap memory manager itself the recovery
+    // leaves the window's line table where the manager left it.
+    EXPECT_EQ(platform::testing::GlobalBlockCount(), blocksBefore + (SwapFailed ? 1 : 0))
+        << n << " swap failed " << SwapFailed;
+  }
+  EXPECT_TRUE(sawFailure);
+  EXPECT_TRUE(sawSuccess);
+  // The flag lasts for the program's run; the next test is a new run.
+  SwapFailed = FALSE;
 }
 
 }  // namespace
