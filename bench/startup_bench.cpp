@@ -8,11 +8,17 @@
 //   - BM_ProgramRun: the built program as its own process, from its start
 //     until it ends once nothing more can happen (the first paint, then the
 //     ordinary exit with the settings written); its peak resident memory.
-// Target: under 150 ms and under 40 MB for both files.
+//   - BM_XvfbFirstWindow: on an Xvfb server, the time from starting the
+//     program (with the SDL backend) on the sample until its frame is on
+//     the screen, beside the same figure for xmessage on the same server;
+//     the ratio is printed as a counter of the program's figure.
+// Target: under 150 ms and under 40 MB for both files; on Xvfb at most 1.5
+// times xmessage's time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "ddeml.h"
+#include "support/xvfb_server.h"
 #include "platform/display/sdl_backend.h"
 #include "platform/user/mdi_controls.h"
 #include "shell/frame.h"
@@ -167,6 +174,98 @@ void ProgramRun(benchmark::State& state, const std::string& file) {
   state.counters["peak_rss_kb"] = static_cast<double>(peak);
 }
 
+// Counts the top-level windows of the server's root with a viewable map
+// state, through xwininfo.
+int ViewableTopLevels(const std::string& display) {
+  std::string command = "xwininfo -root -children -display " + display + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char line[512];
+  int count = 0;
+  std::vector<std::string> ids;
+  while (fgets(line, sizeof line, p)) {
+    // A child's line is indented and begins with its id ("  0x200004 ...").
+    std::string l = line;
+    auto at = l.find_first_not_of(' ');
+    if (at != std::string::npos && at > 0 && l.compare(at, 2, "0x") == 0)
+      ids.push_back(l.substr(at, l.find(' ', at) - at));
+  }
+  pclose(p);
+  for (const std::string& id : ids) {
+    std::string attr = "xwininfo -id " + id + " -display " + display + " 2>/dev/null";
+    FILE* q = popen(attr.c_str(), "r");
+    if (!q) continue;
+    while (fgets(line, sizeof line, q))
+      if (std::string(line).find("IsViewable") != std::string::npos) ++count;
+    pclose(q);
+  }
+  return count;
+}
+
+// Milliseconds from the start of `argv` until a new viewable window shows
+// on `display`; -1 when none shows within ten seconds. The program is
+// ended afterwards.
+double TimeToFirstWindow(const std::string& display, const std::vector<std::string>& argv,
+                         const std::string& config) {
+  int before = ViewableTopLevels(display);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    unsetenv("NOCTIL_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  double ms = -1;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    if (ViewableTopLevels(display) > before) {
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+               .count();
+      break;
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return ms;
+}
+
+void BM_XvfbFirstWindow(benchmark::State& state) {
+  if (!support::OnPath("Xvfb") || !support::OnPath("xwininfo") || !support::OnPath("xmessage")) {
+    state.SkipWithError("Xvfb, xwininfo or xmessage is missing");
+    return;
+  }
+  support::XvfbServer server("800x600x24");
+  if (!server.Running()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  std::string program = (Self().parent_path() / ".." / "src" / "program" / "noctil").string();
+  std::string config = BenchDirectory() + "/xvfb";
+  std::filesystem::create_directories(config);
+  double noctil = 0, xmessage = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    double a = TimeToFirstWindow(server.Name(), {program, SampleFile()}, config);
+    double b = TimeToFirstWindow(server.Name(), {"xmessage", "Noctil"}, config);
+    if (a < 0 || b < 0) {
+      state.SkipWithError("a window did not show");
+      return;
+    }
+    noctil += a;
+    xmessage += b;
+    ++runs;
+    state.SetIterationTime(a / 1000.0);
+  }
+  state.counters["noctil_ms"] = noctil / runs;
+  state.counters["xmessage_ms"] = xmessage / runs;
+  state.counters["ratio"] = noctil / xmessage;
+}
+
 void BM_StartToFirstPaintSample(benchmark::State& state) { StartToFirstPaint(state, SampleFile()); }
 void BM_StartToFirstPaintLarge(benchmark::State& state) { StartToFirstPaint(state, LargeFile()); }
 void BM_ProgramRunSample(benchmark::State& state) { ProgramRun(state, SampleFile()); }
@@ -176,5 +275,6 @@ BENCHMARK(BM_StartToFirstPaintSample)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_StartToFirstPaintLarge)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ProgramRunSample)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ProgramRunLarge)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_XvfbFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
