@@ -172,9 +172,8 @@ void Grey(HMENU menu, UINT id) {
   SetToolbarButtonState(static_cast<WORD>(id), kButtonDisabled);
 }
 
-// The find text of the find box; the box comes with find in document and
-// until then nothing was ever searched for.
-bool HaveFindText() { return false; }
+// Whether find in document holds a text to search for again.
+bool HaveFindText() { return FindWhatText[0] != 0; }
 
 // Timer 2 moves the view two lines at a time while a drag selection is
 // held beyond the window.

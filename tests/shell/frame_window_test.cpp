@@ -12,6 +12,7 @@
 #include "shell/querybar.h"
 #include "shell/settings.h"
 #include "shell/toolbar.h"
+#include "view/find_dialog.h"
 #include "shell_program_support.h"
 
 namespace {
@@ -85,6 +86,15 @@ TEST_F(FrameWindowTest, OpeningAMenuGreysWhatTheSelectionDoesNotAllow) {
     EXPECT_EQ(!(GetMenuState(menu, 2440, MF_BYCOMMAND) & MF_GRAYED), c.hyper) << c.extentLine;
     EXPECT_EQ(!(GetMenuState(menu, 1906, MF_BYCOMMAND) & MF_GRAYED), c.marked) << c.extentLine;
   }
+  // Without a selection, repeat find follows the stored find text.
+  SelAnchorLine = SelExtentLine = 0;
+  SelAnchorColumn = SelExtentColumn = 0;
+  lstrcpyn(FindWhatText, "Zeile", kFindWhatSize);
+  SendMessage(FrameWindow, WM_INITMENU, static_cast<WPARAM>(menu.Value()), 0);
+  EXPECT_FALSE(GetMenuState(menu, 2440, MF_BYCOMMAND) & MF_GRAYED);
+  FindWhatText[0] = 0;
+  SendMessage(FrameWindow, WM_INITMENU, static_cast<WPARAM>(menu.Value()), 0);
+  EXPECT_TRUE(GetMenuState(menu, 2440, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 TEST_F(FrameWindowTest, HelpModeClicksOnTheBordersOpenTheirTopicsAndEndHelpMode) {
