@@ -222,6 +222,14 @@ void SetNewGroupLevel(WORD level);
 // The empty line or page break the last closing BREAK asked for.
 void SetGroupEndRequests(bool blankLine, bool pageBreak);
 LPCSTR SkipLeadingArticle(LPCSTR start, LPCSTR end);
+// The term at ScanPos, with the colon options before it for the command
+// ('S' SORT, 'T' TOTAL, 'B' BREAK): the position of the term's last
+// character, or null after a syntax error. BuildFieldKey puts the current
+// document's key into MessageText (0 and CommandError 3 when the document
+// has none). KeyDescending: the option D of the last options read.
+LPCSTR ParseColonOptions(char command);
+int BuildFieldKey();
+BOOL KeyDescending();
 void SetTotalsDecimalDigit(char digit);
 // 2 when totals were shown, else 0.
 int ShowFieldTotals();

@@ -234,6 +234,8 @@ std::array<std::array<char, 258>, kMaxSlots> StoredKeys;  // [0] == 1: no key ye
 std::array<BYTE, 10> KeyPrinted{};
 WORD NewGroupLevel = 9;
 
+}  // namespace
+
 LPCSTR ParseColonOptions(char command) {
   Key = KeyOptions{};
   FieldKind = 0;
@@ -340,6 +342,12 @@ int BuildFieldKey() {
   if (Key.upper) UpperString(MessageText);
   return 1;
 }
+
+BOOL KeyDescending() {
+  return Key.descending;
+}
+
+namespace {
 
 void FormatTotal(double value, char* text, std::size_t size) {
   const char digit = TotalsDecimalDigit();

@@ -13,7 +13,6 @@
 #include "shell/message_helpers.h"
 #include "shell/startup_tables.h"
 #include "shell/statusline.h"
-#include "store/charutil.h"
 #include "store/docformat.h"
 #include "store/navigation.h"
 #include "store/record_cache.h"
@@ -458,91 +457,6 @@ void ClearSortState() {
 // ---------------------------------------------------------------------------
 // The brace command and the delivery through the document loop.
 
-namespace {
-
-constexpr std::size_t kSortKeySize = 255;
-
-struct KeyOptions {
-  bool descending = false;
-  bool upper = false;
-  BYTE width = 0;
-};
-
-// Reads the option letters after a ":" at p; null on a letter this sort
-// does not know (the syntax error).
-LPCSTR ReadSortOptions(LPCSTR p, KeyOptions& o) {
-  if (*p != ':') return p;
-  for (++p; static_cast<BYTE>(*p) > 32 && *p != '}'; ++p) {
-    const BYTE c = static_cast<BYTE>(UpperChar(static_cast<BYTE>(*p)));
-    if (c == 'D') {
-      o.descending = true;
-    } else if (c == 'U') {
-      o.upper = true;
-    } else if (c >= '0' && c <= '9') {
-      o.width = static_cast<BYTE>(c - '0');
-      if (p[1] >= '0' && p[1] <= '9') o.width = static_cast<BYTE>(o.width * 10 + (*++p - '0'));
-    } else if (c > '9') {
-      return nullptr;
-    }
-  }
-  return SkipBlanks(p);
-}
-
-// Makes the text from p up to a blank or "}" the current term; its end, or
-// null when it is empty.
-LPCSTR TakeKeyTerm(LPCSTR p) {
-  LPCSTR e = p;
-  QuestionMark = 0;
-  PhraseTerm = 0;
-  while (static_cast<BYTE>(*e) > 32 && *e != '}') {
-    if (*e == '?') QuestionMark = 1;
-    ++e;
-  }
-  if (e == p) return nullptr;
-  WildcardMask = 3;
-  FieldKind = static_cast<BYTE>(e[-1]) == FieldChar() ? 4 : 1;
-  ScanPos = p;
-  TermLength = static_cast<WORD>(e - p);
-  return e;
-}
-
-bool IsValueEnd(const BYTE* p, const BYTE* end) {
-  return p >= end || *p == 0 || *p == 1 || *p == 28;
-}
-
-// The key of the current term in the current document: the field's value
-// (a field term) or the characters after the word, in plain characters
-// (blank runs and control bytes become one blank), at most kSortKeySize.
-// 0 when the term is not in the document.
-std::size_t BuildSortKey(const KeyOptions& o, BYTE* key) {
-  if (!FindTermInDocument(CurrentRecordText())) return 0;
-  const BYTE* p = MatchPtr + TermLength;
-  const BYTE* end = CurrentRecordTextEnd();
-  std::size_t n = 0;
-  if (FieldKind == 4) {
-    while (!IsValueEnd(p, end) && (*p <= 32 || *p == 27)) p += (*p == 27 && p + 1 < end) ? 2 : 1;
-    while (!IsValueEnd(p, end) && *p != ']' && n < kSortKeySize) {
-      if (*p == 27) {
-        key[n++] = ' ';
-        p += p + 1 < end ? 2 : 1;
-        continue;
-      }
-      key[n++] = *p < 32 ? ' ' : *p;
-      ++p;
-    }
-    while (n && key[n - 1] == ' ') --n;
-  } else {
-    while (!IsValueEnd(p, end) && *p > 32 && *p != 27 && n < kSortKeySize) key[n++] = *p++;
-  }
-  if (n == 0) key[n++] = ' ';
-  if (o.width && n > o.width) n = o.width;
-  if (o.upper)
-    for (std::size_t i = 0; i < n; ++i) key[i] = static_cast<BYTE>(UpperChar(key[i]));
-  return n;
-}
-
-}  // namespace
-
 void SortCommand() {
   LPCSTR p = ScanPos;
   while (static_cast<BYTE>(*p) > 32 && *p != '}') ++p;
@@ -552,46 +466,40 @@ void SortCommand() {
     return;
   }
   CommandError = kCmdSortTaken;
-  p = SkipBlanks(p);
+  ScanPos = SkipBlanks(p);
   GoToDocumentStart();
   const DWORD position = DocumentStartPos ? DocumentStartPos : CurrentRecordPos();
   const WORD length = CurrentDataLength;
   int stored = 0;
-  while (static_cast<BYTE>(*p) > 32 && *p != '}') {
-    KeyOptions o;
-    LPCSTR term = ReadSortOptions(p, o);
-    if (!term) {
-      CommandError = kCmdSyntax;
-      return;
-    }
-    LPCSTR after = TakeKeyTerm(term);
-    if (!after) {
-      ScanPos = term;
-      CommandError = kCmdSyntax;
-      return;
-    }
-    BYTE key[kSortKeySize + 1];
-    GoToDocumentStart();
-    const std::size_t n = BuildSortKey(o, key);
-    if (n == 0) {
+  while (static_cast<BYTE>(*ScanPos) > 32 && *ScanPos != '}') {
+    LPCSTR last = ParseColonOptions('S');
+    if (!last) return;
+    const BOOL descending = KeyDescending();
+    if (!BuildFieldKey()) {
       // The document lacks this key: a record keeps the keys before it;
       // without its first key the document gets none.
-      CommandError = kCmdNotQualified;
+      ScanPos = SkipToCommandEnd(last + 1);
       break;
     }
+    // The key is saved: writing a run uses the message text.
+    char key[kMessageTextSize];
+    lstrcpyn(key, MessageText, sizeof key);
     if (stored == 0) {
       if (SortCount == 0 && !(SortFlags & kSortRunMode)) {
-        LPCSTR close = SkipToCommandEnd(after);
+        LPCSTR close = SkipToCommandEnd(last + 1);
         QueryAfterSort = SkipBlanks(*close == '}' ? close + 1 : close);
       }
       if (!BeginSortRecord(position, CurrentDocNumber, length)) return;
     }
-    if (!AppendSortKey(key, n, o.descending)) return;
+    if (!AppendSortKey(reinterpret_cast<const BYTE*>(key), std::strlen(key), descending))
+      return;
     ++stored;
-    p = SkipBlanks(after);
+    ScanPos = SkipBlanks(last + 1);
   }
   if (stored && !EndSortRecord()) return;
-  ScanPos = SkipToCommandEnd(p);
+  // The key buffer is the message text: it is emptied again.
+  MessageText[0] = 0;
+  ScanPos = SkipToCommandEnd(ScanPos);
 }
 
 int StartSortedDelivery() {

@@ -81,9 +81,8 @@ int NextSortedRecord(SortedDocument* out);
 
 // The brace command {SORT keys}: outside the document pass it marks the
 // query as sorted; in the document pass it takes the document's record
-// (CommandError 6) and hides the document. Each key is an optional ":"
-// with the letters D (descending), U (upper case) or a width, and a term:
-// a field term keys on the field's value, a word on the text after it.
+// (CommandError 6) and hides the document. Each key is a field term with
+// its colon options, as the field keys read them (D: descending).
 void SortCommand();
 // Called by the document loop when the candidates are exhausted: sorts
 // the collected records and switches the loop to the sorted delivery,
