@@ -11,6 +11,7 @@
 #include "shell/frame_window.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "shell/statusline.h"
 #include "store/docformat.h"
 #include "store/linestore.h"
 #include "store/record_cache.h"
