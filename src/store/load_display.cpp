@@ -177,7 +177,7 @@ int PumpWhileLoading() {
     DispatchOne(msg);
     // The window being loaded was closed, or another one took its place
     // in the current-document globals: the load stops and adds nothing.
-    if (!loading || !IsWindow(loading) || CurrentDocWindow != loading) {
+    if (loading && (!IsWindow(loading) || CurrentDocWindow != loading)) {
       LoadWindowClosing = 1;
       return 1;
     }
