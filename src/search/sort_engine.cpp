@@ -157,6 +157,7 @@ struct RunReader {
 
 RunReader gRuns[2];
 bool gDeliverFromRun = false;
+bool gCollectionEnded = false;
 
 int MergeFailed() {
   if (CommandError != kCmdSyntax) FailFileAccess();
@@ -445,6 +446,7 @@ void ClearSortState() {
   gRecordKeys = 0;
   gRunOutPos = 0;
   gDeliverFromRun = false;
+  gCollectionEnded = false;
   SortFlags = 0;
   SortCount = 0;
   SortMemUsed = 0;
@@ -503,7 +505,11 @@ void SortCommand() {
 }
 
 int StartSortedDelivery() {
-  if (DocumentSource == kSourceSorted || SortCount == 0) return 0;
+  // Only the candidates of a collecting query end the collection, once.
+  if ((DocumentSource != kSourceFileOrder && DocumentSource != kSourceIndex) || SortCount == 0 ||
+      gCollectionEnded)
+    return 0;
+  gCollectionEnded = true;
   if (FinishSortCollection() != 0) return 0;
   DocumentSource = kSourceSorted;
   NextTermPos = EvalStart = QueryAfterSort ? QueryAfterSort : EvalStart;
