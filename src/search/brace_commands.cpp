@@ -4,11 +4,10 @@
 // ends behind the groups, where the evaluator reads on.
 //
 // Commands that change file settings write the window's in-memory header
-// copy only; the changes hold for later queries in that window. The output
-// commands SPA and the text-style commands are
-// not
-// built into this interpreter yet: they are refused as command errors, so
-// that a query never runs with a command silently left out.
+// copy only; the changes hold for later queries in that window. SPA and
+// the text-style commands of the report output are not built yet: they
+// are refused as command errors, so that a query never runs with a command
+// silently left out.
 #include <cstdio>
 #include <cstring>
 
