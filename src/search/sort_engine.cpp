@@ -5,6 +5,7 @@
 #include "search/sort_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -275,16 +276,41 @@ int SortBatch() {
     while (power < n) power <<= 1;
     gap = power / 2 - 1;
   }
+  // Each element carries the first eight key bytes as a big-endian number,
+  // so that most compares need no access to the records; the order is the
+  // byte-string order all the same.
   const BYTE* base = gArea.data();
+  struct Element {
+    std::uint64_t prefix;
+    DWORD key;
+    bool shortKey;  // the key ends within the prefix
+  };
+  std::vector<Element> elements(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const BYTE* k = base + gKeys[i];
+    std::uint64_t prefix = 0;
+    bool ended = false;
+    for (int b = 0; b < 8; ++b) {
+      const BYTE c = ended ? 0 : k[b];
+      if (c == 0) ended = true;
+      prefix = (prefix << 8) | c;
+    }
+    elements[i] = {prefix, gKeys[i], ended};
+  }
+  const auto greater = [base](const Element& a, const Element& b) {
+    if (a.prefix != b.prefix) return a.prefix > b.prefix;
+    if (a.shortKey) return false;
+    return CompareKeys(base + a.key + 8, base + b.key + 8) > 0;
+  };
   for (;;) {
     for (std::size_t i = gap; i < n; ++i) {
-      for (std::size_t j = i; j >= gap && CompareKeys(base + gKeys[j - gap], base + gKeys[j]) > 0;
-           j -= gap)
-        std::swap(gKeys[j - gap], gKeys[j]);
+      for (std::size_t j = i; j >= gap && greater(elements[j - gap], elements[j]); j -= gap)
+        std::swap(elements[j - gap], elements[j]);
     }
     if (gap <= 1) break;
     gap /= 2;
   }
+  for (std::size_t i = 0; i < n; ++i) gKeys[i] = elements[i].key;
   return 1;
 }
 
