@@ -18,6 +18,7 @@
 
 #include "search/engine_internal.h"
 #include "search/sort_engine.h"
+#include "search/sort_test_support.h"
 #include "search/sort_work.h"
 #include "shell/message_helpers.h"
 #include "shell/startup_tables.h"
@@ -31,64 +32,22 @@ struct Key {
 };
 using Keys = std::vector<Key>;
 
-// The fake drive of the temporary directory: gDiskSpace bytes, less what
-// the files in it hold.
-DWORD gDiskSpace = 0xFFFFFFFFu;
-std::string gTempDir;
-DWORD FakeDiskSpace(LPCSTR) {
-  std::uint64_t used = 0;
-  if (DIR* d = opendir(gTempDir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      struct stat st;
-      if (e->d_name[0] != '.' && stat((gTempDir + "/" + e->d_name).c_str(), &st) == 0)
-        used += static_cast<std::uint64_t>(st.st_size);
-    }
-    closedir(d);
-  }
-  return used >= gDiskSpace ? 0 : static_cast<DWORD>(gDiskSpace - used);
-}
+using sort_test::gDiskSpace;
+using sort_test::TempFiles;
 
 class SortEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    if (old) savedTmp_ = old, hadTmp_ = true;
-    char pattern[] = "/tmp/sortXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("TMPDIR", dir_.c_str(), 1);
-    savedTable_ = CollationTable;
-    CollationTable.fill(0);
-    gDiskSpace = 0xFFFFFFFFu;
-    gTempDir = dir_;
-    MeasureSortDiskSpace = FakeDiskSpace;
+    ASSERT_TRUE(env_.Enter());
+    dir_ = env_.dir();
     for (BYTE& flag : CommandErrorFlags) flag = 0;
     UserBreak = 0;
     ClearMessageText();
     ClearSortState();
-    SortAreaSize = kDefaultSortAreaSize;
   }
   void TearDown() override {
     ClearSortState();
-    EXPECT_TRUE(TempFiles().empty()) << "a work file was left behind";
-    rmdir(dir_.c_str());
-    if (hadTmp_)
-      setenv("TMPDIR", savedTmp_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    CollationTable = savedTable_;
-    MeasureSortDiskSpace = MeasureFreeDiskSpace;
-    SortAreaSize = kDefaultSortAreaSize;
-  }
-
-  std::vector<std::string> TempFiles() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir_.c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') names.push_back(e->d_name);
-      closedir(d);
-    }
-    return names;
+    EXPECT_TRUE(env_.Leave()) << "a work file was left behind";
   }
 
   // Collects one record per document (numbered from 1, at position 1000 *
@@ -125,10 +84,8 @@ class SortEngineTest : public ::testing::Test {
     return Deliver();
   }
 
+  sort_test::SortEnvironment env_;
   std::string dir_;
-  std::string savedTmp_;
-  bool hadTmp_ = false;
-  std::array<BYTE, kCollationTableSize> savedTable_{};
 };
 
 Keys Asc(const std::string& text) { return {{text, false}}; }
@@ -181,16 +138,7 @@ TEST_F(SortEngineTest, RecordsComeBackInKeyOrder) {
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.name);
     ClearSortState();
-    CollationTable.fill(0);
-    if (c.sortTable) {
-      // The start-up's table: the blank first, then the listed
-      // characters, then every other character.
-      BYTE rank = 0;
-      CollationTable[0] = ++rank;
-      for (const char* p = c.sortTable; *p; ++p) CollationTable[static_cast<BYTE>(*p) - 32] = ++rank;
-      for (BYTE& entry : CollationTable)
-        if (!entry) entry = ++rank;
-    }
+    sort_test::SetSortTable(c.sortTable);
     EXPECT_EQ(Sort(c.documents), c.order);
     EXPECT_EQ(SortFlags & kSortRunMode, 0) << "one batch is sorted in memory";
   }

@@ -17,6 +17,7 @@
 
 #include "search/search_test_support.h"
 #include "search/sort_engine.h"
+#include "search/sort_test_support.h"
 #include "search/sort_work.h"
 #include "shell/message_helpers.h"
 #include "shell/startup_tables.h"
@@ -34,52 +35,24 @@ const char kFile[] =
     "document\nrecord\ntext \"erster Teil\"\nrecord\ntext \"NAME[Berg] ORT[Hamburg]\"\n"
     "document\ntext \"NAME[adam] ORT[Aachen]\"\n";
 
-DWORD gDiskSpace = 0xFFFFFFFFu;
+using sort_test::gDiskSpace;
+using sort_test::TempFiles;
 
 class SortQueryTest : public SearchFixture {
  protected:
   void SetUp() override {
     SearchFixture::SetUp();
-    const char* old = std::getenv("TMPDIR");
-    if (old) savedTmp_ = old, hadTmp_ = true;
-    char pattern[] = "/tmp/sortqXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("TMPDIR", dir_.c_str(), 1);
-    savedTable_ = CollationTable;
-    CollationTable.fill(0);
-    gDiskSpace = 0xFFFFFFFFu;
+    ASSERT_TRUE(env_.Enter());
+    // A drive of fixed free space.
     MeasureSortDiskSpace = [](LPCSTR) { return gDiskSpace; };
-    SortAreaSize = kDefaultSortAreaSize;
   }
   void TearDown() override {
     CloseWorkFiles();
-    EXPECT_TRUE(TempFiles().empty()) << "a work file was left behind";
-    rmdir(dir_.c_str());
-    if (hadTmp_)
-      setenv("TMPDIR", savedTmp_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    CollationTable = savedTable_;
-    MeasureSortDiskSpace = MeasureFreeDiskSpace;
-    SortAreaSize = kDefaultSortAreaSize;
+    EXPECT_TRUE(env_.Leave()) << "a work file was left behind";
     SearchFixture::TearDown();
   }
 
-  std::vector<std::string> TempFiles() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir_.c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') names.push_back(e->d_name);
-      closedir(d);
-    }
-    return names;
-  }
-
-  std::string dir_;
-  std::string savedTmp_;
-  bool hadTmp_ = false;
-  std::array<BYTE, kCollationTableSize> savedTable_{};
+  sort_test::SortEnvironment env_;
 };
 
 struct SortCase {
@@ -114,11 +87,7 @@ TEST_F(SortQueryTest, DocumentsComeInTheOrderOfTheKeys) {
 
 TEST_F(SortQueryTest, TheSortTableOrdersTheListedCharactersFirst) {
   OpenFile(kFile);
-  BYTE rank = 0;
-  CollationTable[0] = ++rank;
-  for (const char* p = "ZBM"; *p; ++p) CollationTable[static_cast<BYTE>(*p) - 32] = ++rank;
-  for (BYTE& entry : CollationTable)
-    if (!entry) entry = ++rank;
+  sort_test::SetSortTable("ZBM");
   EXPECT_EQ(Matches("{SORT NAME[}"), (std::vector<DWORD>{4, 5, 1, 2, 6}));
 }
 
