@@ -32,8 +32,6 @@ constexpr int kHorizontalSteps = 12;
 
 bool KeyIsDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
-bool SelectionEmpty() { return SelAnchorLine == SelExtentLine && SelAnchorColumn == SelExtentColumn; }
-
 // The byte at `column` of `line`; a blank beyond the text, so that the
 // end of a line reads as the end of a word.
 char CharAt(int line, int column) {
@@ -54,7 +52,7 @@ void ClampCaretColumn() {
 // The selection rule of every caret-moving key, in two halves around the
 // move itself.
 void BeforeMove(bool shift) {
-  if (shift && SelectionEmpty()) {
+  if (shift && SelectionIsEmpty()) {
     SelAnchorLine = CaretLine;
     SelAnchorColumn = CaretColumn;
   }
@@ -250,10 +248,8 @@ struct LinkStart {
 LinkStart FindLinkStartOnLine(LineBuffer* b, int k) {
   const BYTE atStart = b->attributes.hyperlink;
   if (atStart != 0 && k == 0) return {true, 0, atStart};
-  BYTE inForce = atStart;
+  BYTE inForce = LinkIndexAt(b, k);
   const int n = std::min<int>(b->runCount, kMaxRuns);
-  for (int r = 0; r < n; ++r)
-    if (b->runs[r].code == kLinkCode && b->runs[r].column < k) inForce = b->runs[r].value;
   for (int r = 0; r < n; ++r) {
     const FormatRun& run = b->runs[r];
     if (run.code != kLinkCode || run.column < k) continue;
@@ -368,6 +364,16 @@ void RepaintAfterScroll(HWND hwnd) {
 }
 
 }  // namespace
+
+bool SelectionIsEmpty() { return SelAnchorLine == SelExtentLine && SelAnchorColumn == SelExtentColumn; }
+
+BYTE LinkIndexAt(const LineBuffer* b, int column) {
+  BYTE link = b->attributes.hyperlink;
+  const int n = std::min<int>(b->runCount, kMaxRuns);
+  for (int r = 0; r < n; ++r)
+    if (b->runs[r].code == kLinkCode && b->runs[r].column < column) link = b->runs[r].value;
+  return link;
+}
 
 void WordLeft() {
   const bool w = CaretColumn > 0 && !IsBlank(CaretLine, CaretColumn - 1);

@@ -4,6 +4,7 @@
 // they are made of, which the mouse and the frame's auto-scroll use too.
 #pragma once
 
+#include "store/linestore.h"
 #include "windows.h"
 
 // Page Up without Ctrl: the top line and the caret move up by the lines
@@ -23,3 +24,8 @@ void ScrollUpTwoLines(HWND hwnd);
 // each new line.
 void WordLeft();
 void WordRight(bool shift);
+// Whether the selection's anchor and extent are one point.
+bool SelectionIsEmpty();
+// The hyperlink index in force before `column` of an open line: the
+// line's own link, changed by every link run at a lower column (0: none).
+BYTE LinkIndexAt(const LineBuffer* b, int column);

@@ -35,13 +35,10 @@ constexpr UINT kAutoScrollTimer = 2;
 constexpr UINT kAutoScrollInterval = 80;
 constexpr int kDocWindowHelpContext = 312;
 constexpr WPARAM kPasteCommand = 2250;
-constexpr BYTE kLinkCode = 17;
 
 POINT PointOf(LPARAM lParam) {
   return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
 }
-
-bool SelectionEmpty() { return SelAnchorLine == SelExtentLine && SelAnchorColumn == SelExtentColumn; }
 
 void CollapseSelectionAtCaret() {
   SelAnchorLine = SelExtentLine = CaretLine;
@@ -52,7 +49,7 @@ void CollapseSelectionAtCaret() {
 // between the first and last lines, its column strictly between the
 // columns of the two ends, whatever their lines.
 bool PressInsideSelection() {
-  if (SelectionEmpty()) return false;
+  if (SelectionIsEmpty()) return false;
   const SelectionSpan s = OrderedSelection(CurrentSelectionEnds());
   const int lo = std::min(s.firstColumn, s.lastColumn), hi = std::max(s.firstColumn, s.lastColumn);
   return CaretLine >= s.firstLine && CaretLine <= s.lastLine && CaretColumn > lo && CaretColumn < hi;
@@ -72,10 +69,7 @@ bool ReleaseInsideSelection() {
 BYTE LinkAtCaret() {
   LineBuffer* b = LockLine(CaretLine);
   if (!b) return 0;
-  BYTE link = b->attributes.hyperlink;
-  const int n = std::min<int>(b->runCount, kMaxRuns);
-  for (int r = 0; r < n; ++r)
-    if (b->runs[r].code == kLinkCode && b->runs[r].column <= CaretColumn) link = b->runs[r].value;
+  const BYTE link = LinkIndexAt(b, CaretColumn + 1);
   UnlockLineDiscard(CaretLine);
   return link;
 }
