@@ -2,7 +2,6 @@
 // do nothing until their parts of the view are built.
 #include "view/view_commands.h"
 
-void CopySelectionToClipboard(HWND, WORD) {}
 void GoToJumpHistoryEntry(HWND, int) {}
 
 BOOL HISTORYMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -1,0 +1,549 @@
+// The RTF writer (see rtf_writer.h). The character and paragraph state of
+// one body live in a Writer; the font lists live for the header written
+// last. Lengths in 1/16 inch become twips at the window's resolution:
+// v x 8640 / LOGPIXELSX, 90 twips per unit at 96 dpi.
+#include "report/rtf_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "report/output_buffer.h"
+#include "shell/fonts.h"
+#include "store/docfile.h"
+#include "store/linestore.h"
+#include "store/stored_objects.h"
+#include "view/colours_zoom.h"
+#include "view/docwindow.h"
+
+std::array<BYTE, kUsedFontSlots> UsedFontList;
+std::array<BYTE, 256> RangeFontList;
+
+namespace {
+
+constexpr BYTE kListEnd = 255;
+constexpr int kWrapColumn = 80;
+constexpr std::size_t kFileLeftMargin = 201;
+constexpr std::size_t kFileRightMargin = 203;
+constexpr std::size_t kFontEntryFace = 1;
+constexpr std::size_t kFontEntryFaceSize = 32;
+constexpr std::size_t kFontEntryPitch = 33;
+
+int gPixelsX = 96;
+int gPixelsY = 96;
+
+void Append(LPCSTR text) { OutputAppendText(text); }
+
+void AppendFormat(LPCSTR format, auto... values) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, values...);
+  Append(text);
+}
+
+int TwipsUp(int v) { return (v * 8640 + gPixelsX - 1) / gPixelsX; }
+int TwipsDown(int v) { return v * 8640 / gPixelsX; }
+
+BYTE FileRightMargin() {
+  const BYTE right = HeaderByte(kFileRightMargin);
+  return right == 0 ? 96 : right;
+}
+
+void TakeResolution() {
+  HWND hwnd = CurrentDocWindow;
+  HDC dc = GetDC(hwnd);
+  if (!dc) return;
+  gPixelsX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+  gPixelsY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+  ReleaseDC(hwnd, dc);
+}
+
+// The RTF number of a program font: its last position among the listed
+// fonts and the one after them; 0 when it is not listed.
+int RtfFontNumber(BYTE font) {
+  int count = 0;
+  while (count < kUsedFontSlots && UsedFontList[count] != kListEnd) ++count;
+  int number = 0;
+  for (int i = 0; i <= count && i < kUsedFontSlots; ++i)
+    if (UsedFontList[i] == font) number = i;
+  return number;
+}
+
+struct CharState {
+  BYTE font = 0;  // program font
+  int halfPoints = 24;
+  BYTE colour = 0;
+  BYTE background = 0;
+  bool bold = false, italic = false, underline = false, strikeOut = false;
+  bool subscript = false, superscript = false;
+
+  bool operator==(const CharState&) const = default;
+};
+
+struct ParagraphBlock {
+  BYTE alignment = 0, left = 0, right = 0, firstLine = 0, spacing = 0, tabCount = 0;
+  std::array<TabStop, kMaxTabStops> tabs{};
+
+  bool operator==(const ParagraphBlock& o) const {
+    if (alignment != o.alignment || left != o.left || right != o.right ||
+        firstLine != o.firstLine || spacing != o.spacing || tabCount != o.tabCount)
+      return false;
+    for (int i = 0; i < kMaxTabStops; ++i)
+      if (tabs[i].position != o.tabs[i].position || tabs[i].type != o.tabs[i].type) return false;
+    return true;
+  }
+};
+
+ParagraphBlock BlockOf(const LineBuffer& b) {
+  ParagraphBlock p;
+  p.alignment = b.attributes.alignment;
+  p.left = b.attributes.leftMargin;
+  p.right = b.attributes.rightMargin;
+  p.firstLine = b.attributes.firstLineMargin;
+  p.spacing = b.attributes.spacing;
+  p.tabCount = std::min<BYTE>(b.tabCount, kMaxTabStops);
+  for (int i = 0; i < p.tabCount; ++i) p.tabs[i] = b.tabs[i];
+  return p;
+}
+
+LPCSTR SpacingWord(BYTE spacing) {
+  switch (spacing) {
+    case 2: return "\\sl240";
+    case 3: return "\\sl360";
+    case 4: return "\\sl480";
+    default: return nullptr;
+  }
+}
+
+class Writer {
+ public:
+  explicit Writer(RtfTarget target) : target_(target) {}
+
+  void Body(int firstLine, int firstColumn, int lastLine, int lastColumn) {
+    const bool selection = target_ == RtfTarget::Clipboard;
+    for (int index = firstLine; index <= lastLine; ++index) {
+      LineBuffer* b = LockLine(index);
+      if (!b) continue;
+      const int length = b->textLength;
+      int from = index == firstLine ? std::min(firstColumn, length) : 0;
+      int to = (selection && index == lastLine) ? std::clamp(lastColumn, from, length) : length;
+      ParagraphStart(*b, index, index == firstLine);
+      SetCharStateAt(*b, from);
+      if (HasRuns(*b) || HasHighBytes(*b, from, to)) {
+        CharByChar(*b, from, to);
+      } else {
+        OnePiece(*b, from, to);
+      }
+      const BYTE flags = b->attributes.flags;
+      const BYTE spacing = b->attributes.spacing;
+      UnlockLineDiscard(index);
+      LineEnd(index, flags, spacing, index == lastLine);
+    }
+  }
+
+  void WriteParagraphProps(const LineBuffer& b) {
+    char words[400] = "";
+    auto add = [&](LPCSTR text) {
+      std::strncat(words, text, sizeof words - std::strlen(words) - 1);
+    };
+    char piece[64];
+    const BYTE first = b.attributes.firstLineMargin;
+    const BYTE left = b.attributes.leftMargin;
+    if (first != 0 || (b.attributes.flags & kLineSoftWrap) || left != HeaderByte(kFileLeftMargin)) {
+      std::snprintf(piece, sizeof piece, "\\fi%d\\li%d", TwipsUp(first), TwipsUp(left));
+      add(piece);
+    }
+    if (b.attributes.rightMargin != FileRightMargin()) {
+      std::snprintf(piece, sizeof piece, "\\ri%d",
+                    TwipsDown(FileRightMargin()) - TwipsDown(b.attributes.rightMargin));
+      add(piece);
+    }
+    switch (b.attributes.alignment) {
+      case 2: add("\\ql"); break;
+      case 3: add("\\qc"); break;
+      case 4: add("\\qr"); break;
+      default: break;
+    }
+    const int tabs = std::min<int>(b.tabCount, kMaxTabStops);
+    for (int i = 0; i < tabs; ++i) {
+      switch (b.tabs[i].type) {
+        case 3: add("\\tqc "); break;
+        case 4: add("\\tqr "); break;
+        case 5: add("\\tqdec "); break;
+        default: break;
+      }
+      if (b.tabs[i].position > 0) {
+        std::snprintf(piece, sizeof piece, "\\tx%.0f", b.tabs[i].position * 8640.0 / gPixelsX);
+        add(piece);
+      }
+    }
+    if (LPCSTR word = SpacingWord(b.attributes.spacing)) add(word);
+    if (words[0]) {
+      add(" ");
+      Write(words);
+    }
+  }
+
+ private:
+  static bool HasRuns(const LineBuffer& b) { return b.runCount > 0 && b.runs[0].code != 0; }
+  static bool HasHighBytes(const LineBuffer& b, int from, int to) {
+    for (int c = from; c < to; ++c)
+      if (static_cast<BYTE>(b.text[c]) > 127) return true;
+    return false;
+  }
+  static int RunCount(const LineBuffer& b) {
+    int n = 0;
+    while (n < std::min<int>(b.runCount, kMaxRuns) && b.runs[n].code != 0) ++n;
+    return n;
+  }
+
+  // Writes control words or text and keeps the output lines short.
+  void Write(LPCSTR text) {
+    Append(text);
+    column_ += static_cast<int>(std::strlen(text));
+    if (column_ > kWrapColumn) NewLine();
+  }
+  void NewLine() {
+    Append("\r\n");
+    column_ = 0;
+  }
+
+  void ParagraphStart(const LineBuffer& b, int index, bool first) {
+    const ParagraphBlock block = BlockOf(b);
+    const bool hardEndBefore = !first && !(previousFlags_ & kLineSoftWrap);
+    if (first || hardEndBefore || !(block == written_)) {
+      Append("\\pard");
+      column_ += 5;
+      WriteParagraphProps(b);
+      written_ = block;
+    }
+    (void)index;
+  }
+
+  void Apply(CharState& s, const FormatRun& run) {
+    switch (static_cast<FormatCode>(run.code)) {
+      case FormatCode::Font: s.font = run.value; break;
+      case FormatCode::Colour: s.colour = run.value; break;
+      case FormatCode::Size: s.halfPoints = run.value * 2; break;
+      case FormatCode::Bold: s.bold = run.value != 0; break;
+      case FormatCode::Italic: s.italic = run.value != 0; break;
+      case FormatCode::Underline: s.underline = run.value != 0; break;
+      case FormatCode::StrikeOut: s.strikeOut = run.value != 0; break;
+      case FormatCode::Script:
+        s.superscript = run.value == 1;
+        s.subscript = run.value == 2;
+        break;
+      case FormatCode::Background: s.background = run.value; break;
+      default: return;
+    }
+    dirty_ = dirty_ || !(s == lastWritten_);
+  }
+
+  void SetCharStateAt(const LineBuffer& b, int start) {
+    const LineAttributes& a = b.attributes;
+    current_.font = a.font;
+    current_.halfPoints = a.size * 2;
+    current_.colour = a.colour;
+    current_.background = a.background;
+    current_.bold = a.bold != 0;
+    current_.italic = a.italic != 0;
+    current_.underline = a.underline != 0;
+    current_.strikeOut = a.strikeOut != 0;
+    current_.superscript = a.script == 1;
+    current_.subscript = a.script == 2;
+    const int runs = RunCount(b);
+    for (int i = 0; i < runs && b.runs[i].column < start; ++i) Apply(current_, b.runs[i]);
+    if (!(current_ == lastWritten_)) dirty_ = true;
+  }
+
+  void WriteCharProps() {
+    char words[160];
+    int n = std::snprintf(words, sizeof words, "\\plain");
+    if (int number = RtfFontNumber(current_.font); number != 0)
+      n += std::snprintf(words + n, sizeof words - n, "\\f%d", number);
+    n += std::snprintf(words + n, sizeof words - n, "\\fs%d\\cf%d\\cb%d", current_.halfPoints,
+                       current_.colour, current_.background);
+    if (current_.bold) n += std::snprintf(words + n, sizeof words - n, "\\b");
+    if (current_.italic) n += std::snprintf(words + n, sizeof words - n, "\\i");
+    if (current_.underline) n += std::snprintf(words + n, sizeof words - n, "\\ul");
+    if (current_.strikeOut) n += std::snprintf(words + n, sizeof words - n, "\\strike");
+    if (current_.subscript) n += std::snprintf(words + n, sizeof words - n, "\\dn");
+    if (current_.superscript) n += std::snprintf(words + n, sizeof words - n, "\\up");
+    std::snprintf(words + n, sizeof words - n, " ");
+    Write(words);
+    lastWritten_ = current_;
+    dirty_ = false;
+  }
+
+  // One character with the escapes; `hex` allows bytes above 127.
+  void Character(char c) {
+    char out[5];
+    const BYTE byte = static_cast<BYTE>(c);
+    if (c == '\\' || c == '{' || c == '}') {
+      out[0] = '\\', out[1] = c, out[2] = 0;
+    } else if (c == '-') {
+      std::strcpy(out, "\\_");
+    } else if (byte > 127) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out[0] = '\\', out[1] = '\'', out[2] = kHex[byte >> 4], out[3] = kHex[byte & 15], out[4] = 0;
+    } else {
+      out[0] = c, out[1] = 0;
+    }
+    Append(out);
+    if (++column_ > kWrapColumn) NewLine();
+  }
+
+  void CharByChar(const LineBuffer& b, int from, int to) {
+    const int runs = RunCount(b);
+    int next = 0;
+    while (next < runs && b.runs[next].column < from) ++next;
+    for (int column = from; column < to; ++column) {
+      bool skip = false;
+      for (; next < runs && b.runs[next].column == column; ++next) {
+        const FormatRun& run = b.runs[next];
+        switch (static_cast<FormatCode>(run.code)) {
+          case FormatCode::InlineTab:
+            ++pendingTabs_;
+            skip = true;
+            break;
+          case FormatCode::Picture:
+          case FormatCode::OleObject:
+            FlushTabs();
+            skip = true;
+            break;
+          default:
+            Apply(current_, run);
+            break;
+        }
+      }
+      if (skip) continue;
+      if (dirty_) WriteCharProps();
+      FlushTabs();
+      Character(b.text[column]);
+    }
+    FlushTabs();
+  }
+
+  void FlushTabs() {
+    for (; pendingTabs_ > 0; --pendingTabs_) Write("\\tab ");
+  }
+
+  void OnePiece(const LineBuffer& b, int from, int to) {
+    if (dirty_) WriteCharProps();
+    std::string text;
+    for (int c = from; c < to; ++c) {
+      const char ch = b.text[c];
+      if (ch == '\\' || ch == '{' || ch == '}') text += '\\';
+      if (ch == '-') {
+        text += "\\_";
+        continue;
+      }
+      text += ch;
+    }
+    Append(text.c_str());
+    column_ += to - from;
+  }
+
+  void LineEnd(int index, BYTE flags, BYTE spacing, bool last) {
+    previousFlags_ = flags;
+    if (flags & kLineSoftWrap) {
+      if (!last) {
+        const BYTE nextSpacing = LineSpacingOf(index + 1);
+        if (nextSpacing != spacing) {
+          if (LPCSTR word = SpacingWord(nextSpacing)) {
+            Append(word);
+            Append(" ");
+            column_ += 6;
+          }
+          written_.spacing = nextSpacing;
+        }
+      }
+    } else if (!last) {
+      Write("\\par ");
+    }
+    if (flags & kLineHardPageBreak) Write("\\page ");
+    if (column_ > kWrapColumn) NewLine();
+  }
+
+  static BYTE LineSpacingOf(int index) {
+    LineBuffer* b = LockLine(index);
+    if (!b) return 0;
+    const BYTE spacing = b->attributes.spacing;
+    UnlockLineDiscard(index);
+    return spacing;
+  }
+
+  RtfTarget target_;
+  CharState current_{};
+  CharState lastWritten_{};
+  bool dirty_ = false;
+  ParagraphBlock written_{};
+  BYTE previousFlags_ = 0;
+  int column_ = 0;
+  int pendingTabs_ = 0;
+};
+
+void FontEntry(int number, BYTE pitchAndFamily, LPCSTR face) {
+  AppendFormat("\r\n{\\f%d\\%s %s;}", number, LoadRtfFontFamily(pitchAndFamily), face);
+}
+
+// Face names from the file are written as they stand, with the RTF
+// escapes, so that a brace in a name cannot end the table.
+void EscapedFace(const char* face, std::size_t size, char* out, std::size_t outSize) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < size && face[i] && n + 3 < outSize; ++i) {
+    if (face[i] == '\\' || face[i] == '{' || face[i] == '}' || face[i] == ';') out[n++] = '\\';
+    out[n++] = face[i];
+  }
+  out[n] = 0;
+}
+
+}  // namespace
+
+LPCSTR LoadRtfFontFamily(BYTE pitchAndFamily) {
+  switch (pitchAndFamily & 0xF0) {
+    case 0x10: return "froman";
+    case 0x20: return "fswiss";
+    case 0x30: return "fmodern";
+    case 0x40: return "fscript";
+    case 0x50: return "fdecor";
+    default: return "fnil";
+  }
+}
+
+void HexEncode(const BYTE* src, char* dst, int n) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < n; ++i) {
+    dst[2 * i] = kHex[src[i] >> 4];
+    dst[2 * i + 1] = kHex[src[i] & 15];
+  }
+}
+
+void WriteRtfFontTable(BOOL write) {
+  UsedFontList.fill(kListEnd);
+  if (write) Append("{\\fonttbl");
+  char face[80];
+  if (ResultsWindowFlag) {
+    int n = 0;
+    for (std::size_t i = 0; i < RangeFontList.size() && RangeFontList[i] != kListEnd && n < kUsedFontSlots; ++i) {
+      const FontListEntry entry = FaceTableEntry(RangeFontList[i]);
+      UsedFontList[n] = RangeFontList[i];
+      EscapedFace(entry.faceName, sizeof entry.faceName, face, sizeof face);
+      if (write) FontEntry(n, entry.pitchAndFamily, face);
+      ++n;
+    }
+    if (write) Append("}\r\n");
+    return;
+  }
+  const int defaultFont = DefaultProgramFontIndex();
+  const FontListEntry defaultEntry = FaceTableEntry(defaultFont);
+  const BYTE* table = FontTableBlock ? static_cast<const BYTE*>(GlobalLock(FontTableBlock)) : nullptr;
+  const int entries = table ? FontTableCount() : 0;
+  if (entries <= 0) {
+    if (table) GlobalUnlock(FontTableBlock);
+    UsedFontList[0] = static_cast<BYTE>(defaultFont);
+    EscapedFace(defaultEntry.faceName, sizeof defaultEntry.faceName, face, sizeof face);
+    if (write)
+      AppendFormat("{\\f0\\%s %s;}}", LoadRtfFontFamily(defaultEntry.pitchAndFamily), face);
+    return;
+  }
+  int n = 0;
+  if (defaultEntry.faceName[0]) {
+    UsedFontList[n++] = static_cast<BYTE>(defaultFont);
+    EscapedFace(defaultEntry.faceName, sizeof defaultEntry.faceName, face, sizeof face);
+    if (write) FontEntry(0, defaultEntry.pitchAndFamily, face);
+  }
+  for (int i = 0; i < entries && n < kUsedFontSlots; ++i) {
+    const BYTE* entry = table + static_cast<std::size_t>(i) * kFontTableEntrySize;
+    const BYTE font = entry[0];
+    if (font == kListEnd) continue;
+    if (std::find(UsedFontList.begin(), UsedFontList.begin() + n, font) != UsedFontList.begin() + n)
+      continue;
+    const char* name = reinterpret_cast<const char*>(entry + kFontEntryFace);
+    const FontListEntry program = FaceTableEntry(font);
+    if (!name[0]) name = program.faceName;
+    if (!name[0]) continue;
+    EscapedFace(name, kFontEntryFaceSize, face, sizeof face);
+    UsedFontList[n] = font;
+    if (write) FontEntry(n, entry[kFontEntryPitch], face);
+    ++n;
+  }
+  GlobalUnlock(FontTableBlock);
+  if (write) Append("}\r\n");
+}
+
+void WriteRtfColorTable() {
+  Append("{\\colortbl;");
+  for (int i = 0; i < 16; ++i) {
+    const COLORREF c = ColourTable[static_cast<std::size_t>(i)].colour;
+    AppendFormat("\\red%d\\green%d\\blue%d;", GetRValue(c), GetGValue(c), GetBValue(c));
+    if (i == 4 || i == 8 || i == 12) Append("\r\n");
+  }
+  Append("}\r\n");
+}
+
+void WriteRtfHeader(RtfTarget target) {
+  TakeResolution();
+  Append("{\\rtf1\\ansi \\deff0");
+  WriteRtfFontTable(TRUE);
+  WriteRtfColorTable();
+  if (target == RtfTarget::Clipboard) return;
+  Append("\\paperw12240\\paperh15840 ");
+  AppendFormat("\\margl%d\\margr%d", TwipsDown(HeaderByte(kFileLeftMargin)),
+               12240 - TwipsDown(FileRightMargin()));
+  AppendFormat("\\margt%d\\margb%d", TwipsDown(16), TwipsDown(16));
+}
+
+void WriteRtfBody(int firstLine, int firstColumn, int lastLine, int lastColumn, RtfTarget target) {
+  TakeResolution();
+  Writer writer(target);
+  writer.Body(firstLine, firstColumn, lastLine, lastColumn);
+}
+
+void CollectFontsInRange(int firstLine, int firstColumn, int lastLine, int lastColumn) {
+  RangeFontList.fill(kListEnd);
+  int count = 0;
+  auto add = [&](BYTE font) {
+    if (font == kListEnd || count >= 255) return;
+    if (std::find(RangeFontList.begin(), RangeFontList.begin() + count, font) == RangeFontList.begin() + count)
+      RangeFontList[count++] = font;
+  };
+  for (int index = firstLine; index <= lastLine; ++index) {
+    LineBuffer* b = LockLine(index);
+    if (!b) continue;
+    const int runs = std::min<int>(b->runCount, kMaxRuns);
+    BYTE start = b->attributes.font;
+    if (index == firstLine) {
+      for (int i = 0; i < runs && b->runs[i].code != 0; ++i)
+        if (b->runs[i].code == static_cast<BYTE>(FormatCode::Font) && b->runs[i].column <= firstColumn)
+          start = b->runs[i].value;
+    }
+    add(start);
+    for (int i = 0; i < runs && b->runs[i].code != 0; ++i) {
+      const FormatRun& run = b->runs[i];
+      if (run.code != static_cast<BYTE>(FormatCode::Font)) continue;
+      if (index == firstLine && run.column < firstColumn) continue;
+      if (index == lastLine && run.column >= lastColumn) continue;
+      add(run.value);
+    }
+    UnlockLineDiscard(index);
+  }
+}
+
+void SelectObjectAtColumn(int line, int column) {
+  LineBuffer* b = LockLine(line);
+  if (!b) return;
+  const int runs = std::min<int>(b->runCount, kMaxRuns);
+  for (int i = 0; i < runs && b->runs[i].code != 0; ++i) {
+    const FormatRun& run = b->runs[i];
+    if (run.column != column) continue;
+    if (run.code == static_cast<BYTE>(FormatCode::Picture)) {
+      SelectedPicture = run.value;
+      PictureSelected = 1;
+    } else if (run.code == static_cast<BYTE>(FormatCode::OleObject)) {
+      SelectedObject = run.value;
+      ObjectSelected = 1;
+    }
+  }
+  UnlockLineDiscard(line);
+}
