@@ -131,9 +131,8 @@ void CopyText(HWND owner, int first, int last, BYTE firstColumn, BYTE lastColumn
   char prefix[8];
   LoadText(kTempPrefixString, prefix, sizeof prefix);
   char spillPath[kOutputSpillPathSize];
-  GetTempFileName(0, prefix, 0, spillPath);
-  std::strncpy(OutputSpillPath, spillPath, sizeof OutputSpillPath - 1);
-  OutputSpillPath[sizeof OutputSpillPath - 1] = 0;
+  GetTempFileName(0, prefix, 0, OutputSpillPath);
+  std::memcpy(spillPath, OutputSpillPath, sizeof spillPath);
   if (ResultsWindowFlag) CollectFontsInRange(first, firstColumn, last, lastColumn);
   HGLOBAL rtf;
   if (OutputInit(kOutputBufferStep)) {
