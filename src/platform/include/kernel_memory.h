@@ -298,7 +298,8 @@ constexpr UINT GFSR_USERRESOURCES = 2;
 DWORD GetWinFlags();
 // Windows 3.10 on DOS 6.22: low word 0x0A03, high word 0x0616.
 DWORD GetVersion();
-// Free memory in bytes (the machine's available memory, at most 4 GB - 1).
+// Free memory in bytes: the machine's available memory as the first call
+// found it (one figure for the whole run), at most 4 GB - 1.
 DWORD GetFreeSpace(UINT flags);
 // A fixed percentage for every kind of resource.
 UINT GetFreeSystemResources(UINT kind);

@@ -21,12 +21,18 @@ DWORD GetVersion() {
   return MAKELONG(0x0A03, 0x0616);
 }
 
+// The machine's available memory, taken once: it moves all the time while
+// other programs run, and the program only shows it and sizes caches by
+// it, so one figure for the whole run keeps two readings in agreement.
 DWORD GetFreeSpace(UINT) {
-  long pages = sysconf(_SC_AVPHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return kFallbackFreeSpace;
-  std::uint64_t bytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-  return static_cast<DWORD>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu));
+  static const DWORD free = [] {
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kFallbackFreeSpace;
+    std::uint64_t bytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    return static_cast<DWORD>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu));
+  }();
+  return free;
 }
 
 UINT GetFreeSystemResources(UINT) {

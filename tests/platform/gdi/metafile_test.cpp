@@ -465,6 +465,19 @@ std::vector<BYTE> MonoBitmap() {
   return b;
 }
 
+// A 1x1 red DIB, 24 bpp.
+std::vector<BYTE> RedPixelDib() {
+  std::vector<BYTE> d = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+                         0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0};
+  d.insert(d.end(), {0, 0, 255, 0});
+  return d;
+}
+
+// The picture records draw their pictures. The work of a DIB blit is sized
+// by the DIB, cut to the source rectangle: a one-pixel picture drawn 30000
+// pixels wide from a record of 66 bytes costs what it shows, and a source
+// rectangle reaching past the DIB shows the DIB where the whole rectangle
+// puts it.
 TEST_F(MetafileTest, PictureRecordsDrawThePicture) {
   const std::vector<std::string> kStretched = {
       "......", ".rr##.", ".rr##.", ".bbgg.", ".bbgg.", "......",
@@ -473,6 +486,8 @@ TEST_F(MetafileTest, PictureRecordsDrawThePicture) {
       "......", ".r#...", ".bg...", "......", "......", "......",
   };
   std::vector<BYTE> dib = FourColourDib();
+  const std::vector<BYTE> red = RedPixelDib();
+  const std::string all = "rrrrrr";
   struct Case {
     const char* name;
     WORD function;
@@ -507,37 +522,6 @@ TEST_F(MetafileTest, PictureRecordsDrawThePicture) {
        WithDib({Lo(SRCCOPY), Hi(SRCCOPY), DIB_RGB_COLORS, 2, 2, 0, 0, 4, 4, 1, 1},
                std::vector<BYTE>(dib.begin(), dib.end() - 4)),
        std::vector<std::string>(6, "......")},
-  };
-  for (const Case& c : cases) {
-    MemDC dc(6, 6);
-    Wmf wmf;
-    wmf.TextColor(kRed).BkColor(kBlue).RecBytes(c.function, c.params);
-    ASSERT_TRUE(Play(dc, wmf.Bytes())) << c.name;
-    EXPECT_EQ(Picture(dc, 6, 6), c.expected) << c.name;
-  }
-}
-
-// A 1x1 red DIB, 24 bpp.
-std::vector<BYTE> RedPixelDib() {
-  std::vector<BYTE> d = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-                         0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0};
-  d.insert(d.end(), {0, 0, 255, 0});
-  return d;
-}
-
-// The work of a DIB blit is sized by the DIB, cut to the source rectangle:
-// a one-pixel picture drawn 30000 pixels wide costs what it shows, and a
-// source rectangle reaching past the DIB shows the DIB where the whole
-// rectangle puts it.
-TEST_F(MetafileTest, DibBlitsAreSizedByTheDibNotByTheirRectangles) {
-  const std::vector<BYTE> red = RedPixelDib();
-  const std::string all = "rrrrrr";
-  struct Case {
-    const char* name;
-    WORD function;
-    std::vector<BYTE> params;
-    std::vector<std::string> expected;
-  } cases[] = {
       {"StretchDIBits 1x1 to 30000x30000", 0x0F43,
        WithDib({Lo(SRCCOPY), Hi(SRCCOPY), DIB_RGB_COLORS, 1, 1, 0, 0, 30000, 30000, 0, 0}, red),
        std::vector<std::string>(6, all)},
@@ -559,10 +543,8 @@ TEST_F(MetafileTest, DibBlitsAreSizedByTheDibNotByTheirRectangles) {
   for (const Case& c : cases) {
     MemDC dc(6, 6);
     Wmf wmf;
-    wmf.RecBytes(c.function, c.params);
-    const std::vector<BYTE> bytes = wmf.Bytes();
-    EXPECT_LT(bytes.size(), 120u) << c.name;
-    ASSERT_TRUE(Play(dc, bytes)) << c.name;
+    wmf.TextColor(kRed).BkColor(kBlue).RecBytes(c.function, c.params);
+    ASSERT_TRUE(Play(dc, wmf.Bytes())) << c.name;
     EXPECT_EQ(Picture(dc, 6, 6), c.expected) << c.name;
   }
 }

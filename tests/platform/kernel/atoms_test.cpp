@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel.h"
 
@@ -94,6 +95,9 @@ TEST(SystemInformation, VersionModeAndResources) {
   EXPECT_GT(LOWORD(version), 777) << "Windows 3.1 or later";
   EXPECT_EQ(GetWinFlags() & (WF_ENHANCED | WF_STANDARD | WF_PMODE), WF_ENHANCED | WF_PMODE);
   EXPECT_GT(GetFreeSpace(0), 0u);
+  const DWORD free = GetFreeSpace(0);
+  std::vector<char> taken(16u << 20, 1);
+  EXPECT_EQ(GetFreeSpace(0), free) << "one figure for the whole run";
   for (UINT kind : {GFSR_SYSTEMRESOURCES, GFSR_GDIRESOURCES, GFSR_USERRESOURCES}) {
     UINT percent = GetFreeSystemResources(kind);
     EXPECT_GT(percent, 0u);

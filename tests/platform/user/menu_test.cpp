@@ -339,17 +339,20 @@ TEST_F(MenuTest, MenusLeaveTheActivationAndTheKeyboardWithTheFrame) {
   };
   const struct Case {
     const char* name;
+    int title;  // the letter pressed with Alt
     std::vector<Step> steps;
     int command;  // the command chosen, 0 for none
   } cases[] = {
       {"Alt+D, Esc, Down, Esc, Esc",
+       'D',
        {{file, 0, true, VK_ESCAPE},
         {bar, 0, false, VK_DOWN},
         {file, 0, true, VK_ESCAPE},
         {bar, 0, false, VK_ESCAPE}},
        0},
-      {"Alt+D, Enter", {{file, 0, true, VK_RETURN}}, 1200},
+      {"Alt+D, Enter", 'D', {{file, 0, true, VK_RETURN}}, 1200},
       {"Alt+B, Right, Esc, Esc",
+       'B',
        {{GetSubMenu(bar, 1), 0, true, VK_RIGHT},
         {file, 0, true, VK_ESCAPE},
         {bar, 0, false, VK_ESCAPE}},
@@ -382,8 +385,7 @@ TEST_F(MenuTest, MenusLeaveTheActivationAndTheKeyboardWithTheFrame) {
       Press(s.key);
       return false;
     };
-    const int title = c.steps.front().menu == file ? 'D' : 'B';
-    Press(title, true);
+    Press(c.title, true);
     Pump();
     EXPECT_FALSE(platform::InMenuLoop()) << c.name;
     EXPECT_EQ(step, c.steps.size()) << c.name;
