@@ -8,6 +8,8 @@
 // records, and walking back over 10,000 deleted documents at the end of a
 // freshly opened file (no warm cache window).
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,32 +35,9 @@ namespace {
 constexpr int kDocuments = 1000000;
 constexpr int kSteps = 10000;
 
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-std::string QelmakePath() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path() / ".." / "tests" / "fixtures" / "qelmake").string();
-}
-
-// The temporary directory of the run's files, removed at exit.
-const std::string& BenchDirectory() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/noctil-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string();
-    static std::string gDir = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(gDir, ec);
-    });
-    return gDir;
-  }();
-  return dir;
-}
+using bench::PeakRssKb;
+using bench::QelmakePath;
+const std::string& BenchDirectory() { return bench::BenchDirectory("noctil-bench"); }
 
 // Builds `name`.qel from the description `describe` writes; returns its
 // path, or "" when it cannot.

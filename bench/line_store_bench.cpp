@@ -6,6 +6,8 @@
 // long document stand side by side (it must not grow with the length), and
 // freeing a short document in a table that held a long one.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <sys/resource.h>
 
 #include <cstring>
@@ -68,9 +70,7 @@ void ReportCounters(benchmark::State& state, int lines = kLines) {
   state.counters["time_per_line"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * lines,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+  state.counters["peak_rss_kb"] = static_cast<double>(bench::PeakRssKb());
 }
 
 // Append, open and close, free: the whole life of a document's lines. The

@@ -7,6 +7,8 @@
 // peak resident memory of the process. Targets: 100 lines in under 200 µs,
 // 15,000 lines in under 30 ms.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,25 +32,8 @@ namespace {
 
 constexpr int kLinesPerRecord = 20;
 
-std::string QelmakePath() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path() / ".." / "tests" / "fixtures" / "qelmake").string();
-}
-
-const std::string& WorkDirectory() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/noctil-loader-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string();
-    static std::string gDir = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(gDir, ec);
-    });
-    return gDir;
-  }();
-  return dir;
-}
+using bench::QelmakePath;
+const std::string& WorkDirectory() { return bench::BenchDirectory("noctil-loader-bench"); }
 
 // A file whose one document has `lines` formatted lines; "" when it cannot
 // be built.
@@ -101,11 +86,7 @@ struct Engine {
   }
 };
 
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using bench::PeakRssKb;
 
 void BM_QuietLoad(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));

@@ -9,6 +9,8 @@
 // minimum and median of each and the ratio of the word query to ripgrep.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,31 +35,9 @@ namespace {
 
 constexpr int kRuns = 5;
 
-int DocumentCount() {
-  const char* text = std::getenv("NOCTIL_SEARCH_BENCH_DOCS");
-  const long n = text ? std::strtol(text, nullptr, 10) : 1500000;
-  return n > 0 && n < 20000000 ? static_cast<int>(n) : 1500000;
-}
-
-std::string QelmakePath() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path() / ".." / "tests" / "fixtures" / "qelmake").string();
-}
-
-const std::string& BenchDirectory() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/noctil-search-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string();
-    static std::string gDir = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(gDir, ec);
-    });
-    return gDir;
-  }();
-  return dir;
-}
+using bench::QelmakePath;
+int DocumentCount() { return bench::CountFromEnvironment("NOCTIL_SEARCH_BENCH_DOCS", 1500000); }
+const std::string& BenchDirectory() { return bench::BenchDirectory("noctil-search-bench"); }
 
 // A small deterministic generator of German-like words.
 struct Words {
@@ -156,9 +136,7 @@ long CountMatches(const char* query) {
   return count;
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Milliseconds;
 
 struct Timings {
   std::vector<double> runs;

@@ -7,6 +7,8 @@
 // (target at most 1.0) and the program's peak memory.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,17 +31,8 @@
 
 namespace {
 
-int DocumentCount() {
-  const char* text = std::getenv("NOCTIL_SORT_BENCH_DOCS");
-  const long n = text ? std::strtol(text, nullptr, 10) : 1000000;
-  return n > 0 && n < 20000000 ? static_cast<int>(n) : 1000000;
-}
-
-std::string QelmakePath() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path() / ".." / "tests" / "fixtures" / "qelmake").string();
-}
+using bench::QelmakePath;
+int DocumentCount() { return bench::CountFromEnvironment("NOCTIL_SORT_BENCH_DOCS", 1000000); }
 
 struct Files {
   std::string dir, qel, keys;
@@ -101,9 +94,7 @@ struct Engine {
   }
 };
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Milliseconds;
 
 double gSortQuery = 0, gGnuSort = 0;
 
@@ -146,8 +137,7 @@ void BM_GnuSort(benchmark::State& state) {
 void BM_Ratio(benchmark::State& state) {
   for (auto _ : state) {
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  const long peakKb = bench::PeakRssKb();
   if (gGnuSort <= 0 || gSortQuery <= 0) {
     std::printf("ratio: not available\n");
     return;
@@ -155,9 +145,9 @@ void BM_Ratio(benchmark::State& state) {
   const double ratio = gSortQuery / gGnuSort;
   std::printf("{SORT KEY[} to the first document %.1f ms, GNU sort %.1f ms: ratio %.2f "
               "(target at most 1.0); peak memory %ld KB\n",
-              gSortQuery, gGnuSort, ratio, usage.ru_maxrss);
+              gSortQuery, gGnuSort, ratio, peakKb);
   state.counters["ratio"] = ratio;
-  state.counters["peak_kb"] = static_cast<double>(usage.ru_maxrss);
+  state.counters["peak_kb"] = static_cast<double>(peakKb);
 }
 
 BENCHMARK(BM_SortQueryToFirstDocument)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,8 @@
 // Target: under 150 ms and under 40 MB for both files; on Xvfb at most 1.5
 // times xmessage's time.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,24 +45,8 @@ namespace {
 
 constexpr int kLargeDocuments = 1000000;
 
-std::filesystem::path Self() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec);
-}
-
-const std::string& BenchDirectory() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/noctil-startup-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string();
-    static std::string gDir = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(gDir, ec);
-    });
-    return gDir;
-  }();
-  return dir;
-}
+using bench::Self;
+const std::string& BenchDirectory() { return bench::BenchDirectory("noctil-startup-bench"); }
 
 std::string SampleFile() {
   return (Self().parent_path() / ".." / "examples" / "Beispiel.QEL").string();
@@ -78,7 +64,7 @@ const std::string& LargeFile() {
             << ": Name, Strasse, Ort, Telefon und eine Bemerkung.\"\n";
     }
     std::string qel = dir + "/large.qel";
-    std::string tool = (Self().parent_path() / ".." / "tests" / "fixtures" / "qelmake").string();
+    std::string tool = bench::QelmakePath();
     std::string command = "'" + tool + "' '" + description + "' '" + qel + "'";
     if (std::system(command.c_str()) != 0) return std::string();
     std::filesystem::remove(description);
@@ -87,11 +73,7 @@ const std::string& LargeFile() {
   return path;
 }
 
-long PeakRssKb(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_maxrss;
-}
+using bench::PeakRssKb;
 
 // Dispatches until the queue is empty; timers that are not due wait.
 void PumpUntilIdle() {
