@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "docinput/doc_input_support.h"
 #include "shell/shell_program_support.h"
 #include "shell/settings.h"
 #include "store/linestore.h"
@@ -19,18 +20,11 @@ namespace {
 // on every tenth line).
 std::string LongDocument(int lines) {
   std::string out = "file windows\ndocument lang\n";
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    text += "Zeile " + std::to_string(i) + " mit Text";
-    if (i % 10 == 5) text += " und einem langen Ende";
-    // A record holds a few lines; the next record goes on with a new line.
-    if (i % 20 == 19 || i == lines - 1) {
-      out += "  record\n  text \"" + text + "\"\n";
-      text.clear();
-    } else {
-      text += "\\n";
-    }
-  }
+  out += docinput::LineRecords(lines, [](int i) {
+    std::string line = docinput::NumberedLine(i) + " mit Text";
+    if (i % 10 == 5) line += " und einem langen Ende";
+    return line;
+  });
   return out;
 }
 

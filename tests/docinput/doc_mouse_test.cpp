@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "docinput/doc_input_support.h"
 #include "shell/frame.h"
 #include "shell/settings.h"
 #include "shell/shell_program_support.h"
@@ -25,16 +26,7 @@ document maus
 
 std::string ManyLines(int lines) {
   std::string out = "file windows\ndocument lang\n";
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    text += "Zeile " + std::to_string(i);
-    if (i % 20 == 19 || i == lines - 1) {
-      out += "  record\n  text \"" + text + "\"\n";
-      text.clear();
-    } else {
-      text += "\\n";
-    }
-  }
+  out += docinput::LineRecords(lines, docinput::NumberedLine);
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "docinput/doc_input_support.h"
 #include "shell/frame.h"
 #include "shell/settings.h"
 #include "shell/shell_program_support.h"
@@ -21,16 +22,7 @@ constexpr int kLongLines = 15000;
 // A small document, one of `lines` lines, and optionally a small one after.
 std::string Documents(int lines, bool third) {
   std::string out = "file windows\ndocument erstes\n  text \"Erstes Dokument\"\ndocument lang\n";
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    text += "Zeile " + std::to_string(i);
-    if (i % 20 == 19 || i == lines - 1) {
-      out += "  record\n  text \"" + text + "\"\n";
-      text.clear();
-    } else {
-      text += "\\n";
-    }
-  }
+  out += docinput::LineRecords(lines, docinput::NumberedLine);
   if (third) out += "document drittes\n  text \"Drittes Dokument\"\n";
   return out;
 }
