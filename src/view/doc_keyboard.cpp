@@ -213,17 +213,10 @@ void CtrlEnd(HWND hwnd) {
   CaretColumn = CaretLineLength;
 }
 
-void PageDown(HWND hwnd, bool shift) {
-  if (CaretLine >= LastLine) {
-    BeepIfSoundOn(hwnd);
-    return;
-  }
-  const int oldTop = TopLine;
-  SaveSelection();
-  BeforeMove(shift);
-  const int n = LinesFitFrom(hwnd, TopLine);
-  TopLine = std::min(TopLine + n, LastLine);
-  CaretLine = std::min(CaretLine + n, LastLine);
+// The end of a move by a page: the caret column fits the new line, the
+// selection follows, and the window repaints when the top line moved
+// (otherwise only the highlight changes).
+void FinishPageMove(HWND hwnd, bool shift, int oldTop) {
   ClampCaretColumn();
   AfterMove(shift);
   UpdateLineScrollRange(hwnd);
@@ -235,6 +228,20 @@ void PageDown(HWND hwnd, bool shift) {
   }
   UpdateCaretContext(CaretLine, CaretColumn);
   RefreshStatusLine();
+}
+
+void PageDown(HWND hwnd, bool shift) {
+  if (CaretLine >= LastLine) {
+    BeepIfSoundOn(hwnd);
+    return;
+  }
+  const int oldTop = TopLine;
+  SaveSelection();
+  BeforeMove(shift);
+  const int n = LinesFitFrom(hwnd, TopLine);
+  TopLine = std::min(TopLine + n, LastLine);
+  CaretLine = std::min(CaretLine + n, LastLine);
+  FinishPageMove(hwnd, shift, oldTop);
 }
 
 // The link index in force at `column` of an open line, and the first link
@@ -587,17 +594,7 @@ void PageUpKey(HWND hwnd, bool shift) {
   const int n = LinesFitAbove(hwnd, false);
   TopLine = std::max(TopLine - n, 0);
   CaretLine = std::max(CaretLine - n, 0);
-  ClampCaretColumn();
-  AfterMove(shift);
-  UpdateLineScrollRange(hwnd);
-  if (TopLine != oldTop) {
-    InvalidateDocWindow(nullptr);
-    UpdateWindow(hwnd);
-  } else {
-    UpdateSelectionHighlight(hwnd);
-  }
-  UpdateCaretContext(CaretLine, CaretColumn);
-  RefreshStatusLine();
+  FinishPageMove(hwnd, shift, oldTop);
 }
 
 LRESULT DocWndVScroll(HWND hwnd, WPARAM wParam, LPARAM lParam) {
