@@ -194,6 +194,27 @@ int RoundDiv(long long a, long long b) {
   return static_cast<int>((a * 2 + (a >= 0 ? b : -b)) / (2 * b));
 }
 
+// The GDI family of a proportional face. The face's own PANOSE class says
+// it where the font carries one, so that "Times New Roman", which reaches
+// a metric-compatible serif family under another name, is a roman face as
+// the documents that name it expect; the name decides only for fonts
+// without that table.
+BYTE FamilyOfFace(FT_Face f, const std::string& faceName) {
+  if (f) {
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2))) {
+      const FT_Byte kind = os2->panose[0], serif = os2->panose[1];
+      if (kind == 2 && serif >= 2 && serif <= 10) return FF_ROMAN;
+      if (kind == 2 && serif >= 11 && serif <= 13) return FF_SWISS;
+      if (kind == 3) return FF_SCRIPT;
+      if (kind == 4 || kind == 5) return FF_DECORATIVE;
+    }
+  }
+  std::string name = Lower(faceName);
+  const bool serifName =
+      name.find("serif") != std::string::npos && name.find("sans") == std::string::npos;
+  return serifName ? FF_ROMAN : FF_SWISS;
+}
+
 void Measure(Realized& r, const LOGFONT& lf, int deviceHeight, int dpi) {
   FT_Face f = r.face;
   int upem = f && f->units_per_EM ? f->units_per_EM : 2048;
@@ -236,14 +257,7 @@ void Measure(Realized& r, const LOGFONT& lf, int deviceHeight, int dpi) {
   tm.tmBreakChar = 0x20;
   bool fixed = f && FT_IS_FIXED_WIDTH(f);
   BYTE family = lf.lfPitchAndFamily & 0xF0;
-  if (!family) {
-    std::string fam = Lower(r.faceName);
-    family = fixed
-                 ? FF_MODERN
-                 : (fam.find("serif") != std::string::npos && fam.find("sans") == std::string::npos
-                        ? FF_ROMAN
-                        : FF_SWISS);
-  }
+  if (!family) family = fixed ? FF_MODERN : FamilyOfFace(f, r.faceName);
   tm.tmPitchAndFamily =
       static_cast<BYTE>(family | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
   tm.tmCharSet = lf.lfCharSet == SYMBOL_CHARSET ? SYMBOL_CHARSET : ANSI_CHARSET;

@@ -210,5 +210,27 @@ TEST_F(TextTest, PrinterFontsScaleWithItsResolution) {
   DeleteDC(ic);
 }
 
+// The family comes from the face that answers a name, so a document's
+// "Times New Roman" finds the roman face it was written with.
+TEST_F(TextTest, TheFamilyIsTheFacesOwn) {
+  struct Case {
+    const char* face;
+    BYTE family;
+  };
+  const Case cases[] = {{"Times New Roman", FF_ROMAN},
+                        {"Arial", FF_SWISS},
+                        {"Courier New", FF_MODERN},
+                        {"Liberation Serif", FF_ROMAN},
+                        {"DejaVu Sans", FF_SWISS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    MemDC m(10, 10);
+    Selected s(m, Font(-13, c.face));
+    TEXTMETRIC tm;
+    ASSERT_TRUE(GetTextMetrics(m, &tm));
+    EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, c.family);
+  }
+}
+
 }  // namespace
 }  // namespace gditest
