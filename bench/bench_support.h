@@ -17,7 +17,11 @@
 #include "platform/display/display.h"
 #include "platform/user/user_input.h"
 #include "search/doc_history.h"
+#include "shell/recovery.h"
+#include "store/docfile.h"
 #include "store/linestore.h"
+#include "store/open_file.h"
+#include "store/record_cache.h"
 #include "store/swapmem.h"
 #include "view/doc_paint.h"
 #include "view/docwindow.h"
@@ -36,6 +40,13 @@ inline std::filesystem::path Self() {
 // The file builder of the tests, next to the benchmarks in the build tree.
 inline std::string QelmakePath() {
   return (Self().parent_path() / ".." / "tests" / "fixtures" / "qelmake").string();
+}
+
+// Builds the document file `qel` from the readable `description` with the
+// file builder; false when it fails.
+inline bool RunQelmake(const std::string& description, const std::string& qel) {
+  const std::string command = "'" + QelmakePath() + "' '" + description + "' '" + qel + "'";
+  return std::system(command.c_str()) == 0;
 }
 
 // The run's temporary directory below /tmp, named after `prefix` at the
@@ -77,6 +88,27 @@ inline int CountFromEnvironment(const char* name, int fallback) {
   const long n = text ? std::strtol(text, nullptr, 10) : fallback;
   return n > 0 && n < 20000000 ? static_cast<int>(n) : fallback;
 }
+
+// The file engine over swap memory in the system's temporary directory,
+// with no document file open at the end.
+struct FileEngine {
+  FileEngine() {
+    static std::string swapDir = std::filesystem::temp_directory_path().string();
+    InitSwapMemory(swapDir.c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
+    CreateLineTable();
+    InitFileEngine();
+    Catch(RecoveryPoint);
+  }
+  ~FileEngine() {
+    if (DocFileHandle > 0) _lclose(DocFileHandle);
+    DocFileHandle = 0;
+    FreeLineTable();
+    ShutdownSwapMemory();
+    FreeRecordCache();
+  }
+  FileEngine(const FileEngine&) = delete;
+  FileEngine& operator=(const FileEngine&) = delete;
+};
 
 // A line with fonts, styles, colours, two tabs and a link.
 inline void FillFormattedLine(LineBuffer* b, int index) {

@@ -36,7 +36,6 @@ constexpr int kDocuments = 1000000;
 constexpr int kSteps = 10000;
 
 using bench::PeakRssKb;
-using bench::QelmakePath;
 const std::string& BenchDirectory() { return bench::BenchDirectory("noctil-bench"); }
 
 // Builds `name`.qel from the description `describe` writes; returns its
@@ -50,8 +49,7 @@ std::string BuildFile(const std::string& name, void (*describe)(std::ofstream&))
     describe(out);
   }
   std::string qel = dir + "/" + name + ".qel";
-  std::string command = "'" + QelmakePath() + "' '" + description + "' '" + qel + "'";
-  if (std::system(command.c_str()) != 0) return std::string();
+  if (!bench::RunQelmake(description, qel)) return std::string();
   std::filesystem::remove(description);
   return qel;
 }
@@ -102,22 +100,7 @@ const std::string& DeletedTailFile() {
   return path;
 }
 
-struct Engine {
-  Engine() {
-    static std::string swapDir = std::filesystem::temp_directory_path().string();
-    InitSwapMemory(swapDir.c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
-    CreateLineTable();
-    InitFileEngine();
-    Catch(RecoveryPoint);
-  }
-  ~Engine() {
-    if (DocFileHandle > 0) _lclose(DocFileHandle);
-    DocFileHandle = 0;
-    FreeLineTable();
-    ShutdownSwapMemory();
-    FreeRecordCache();
-  }
-};
+using Engine = bench::FileEngine;
 
 bool OpenFile(const std::string& path) {
   if (DocFileHandle > 0) _lclose(DocFileHandle);

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kLinesPerRecord = 20;
 
-using bench::QelmakePath;
 const std::string& WorkDirectory() { return bench::BenchDirectory("noctil-loader-bench"); }
 
 // A file whose one document has `lines` formatted lines; "" when it cannot
@@ -61,8 +60,7 @@ std::string FormattedFile(int lines) {
       }
     }
   }
-  std::string command = "'" + QelmakePath() + "' '" + description + "' '" + qel + "'";
-  if (std::system(command.c_str()) != 0) qel.clear();
+  if (!bench::RunQelmake(description, qel)) qel.clear();
   built[lines] = qel;
   return qel;
 }

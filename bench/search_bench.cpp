@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kRuns = 5;
 
-using bench::QelmakePath;
 int DocumentCount() { return bench::CountFromEnvironment("NOCTIL_SEARCH_BENCH_DOCS", 1500000); }
 const std::string& BenchDirectory() { return bench::BenchDirectory("noctil-search-bench"); }
 
@@ -98,30 +97,14 @@ const Files& BenchFiles() {
         twin << "\n";
       }
     }
-    const std::string command = "'" + QelmakePath() + "' '" + description + "' '" + f.qel + "'";
-    if (std::system(command.c_str()) != 0) f.qel.clear();
+    if (!bench::RunQelmake(description, f.qel)) f.qel.clear();
     std::filesystem::remove(description);
     return f;
   }();
   return files;
 }
 
-struct Engine {
-  Engine() {
-    static std::string swapDir = std::filesystem::temp_directory_path().string();
-    InitSwapMemory(swapDir.c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
-    CreateLineTable();
-    InitFileEngine();
-    Catch(RecoveryPoint);
-  }
-  ~Engine() {
-    if (DocFileHandle > 0) _lclose(DocFileHandle);
-    DocFileHandle = 0;
-    FreeLineTable();
-    ShutdownSwapMemory();
-    FreeRecordCache();
-  }
-};
+using Engine = bench::FileEngine;
 
 // The number of documents the query matches, counted as printing and
 // export step through them.

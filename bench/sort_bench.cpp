@@ -31,7 +31,6 @@
 
 namespace {
 
-using bench::QelmakePath;
 int DocumentCount() { return bench::CountFromEnvironment("NOCTIL_SORT_BENCH_DOCS", 1000000); }
 
 struct Files {
@@ -68,30 +67,16 @@ const Files& BenchFiles() {
         keys << key << "\n";
       }
     }
-    const std::string command = "'" + QelmakePath() + "' '" + description + "' '" + f.qel + "'";
-    if (std::system(command.c_str()) != 0) f.qel.clear();
+    if (!bench::RunQelmake(description, f.qel)) f.qel.clear();
     std::filesystem::remove(description);
     return f;
   }();
   return files;
 }
 
-struct Engine {
-  Engine() {
-    static std::string swapDir = std::filesystem::temp_directory_path().string();
-    InitSwapMemory(swapDir.c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
-    CreateLineTable();
-    InitFileEngine();
-    Catch(RecoveryPoint);
-  }
-  ~Engine() {
-    CloseWorkFiles();
-    if (DocFileHandle > 0) _lclose(DocFileHandle);
-    DocFileHandle = 0;
-    FreeLineTable();
-    ShutdownSwapMemory();
-    FreeRecordCache();
-  }
+// The file engine, the sort's work files closed first.
+struct Engine : bench::FileEngine {
+  ~Engine() { CloseWorkFiles(); }
 };
 
 using bench::Milliseconds;

@@ -64,9 +64,7 @@ const std::string& LargeFile() {
             << ": Name, Strasse, Ort, Telefon und eine Bemerkung.\"\n";
     }
     std::string qel = dir + "/large.qel";
-    std::string tool = bench::QelmakePath();
-    std::string command = "'" + tool + "' '" + description + "' '" + qel + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
+    if (!bench::RunQelmake(description, qel)) return std::string();
     std::filesystem::remove(description);
     return qel;
   }();
