@@ -4,6 +4,8 @@
 // headless backend.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -109,6 +111,21 @@ struct FileEngine {
   FileEngine(const FileEngine&) = delete;
   FileEngine& operator=(const FileEngine&) = delete;
 };
+
+// Opens the built document file `qel` in the file engine; skips the
+// benchmark with the reason when the file was not built or does not open.
+inline bool OpenBuiltFile(benchmark::State& state, const std::string& qel) {
+  if (qel.empty()) {
+    state.SkipWithError("the file could not be built");
+    return false;
+  }
+  lstrcpyn(DocFilePath, qel.c_str(), kDocFilePathSize);
+  if (OpenDocFile() <= 0) {
+    state.SkipWithError("the file could not be opened");
+    return false;
+  }
+  return true;
+}
 
 // A line with fonts, styles, colours, two tabs and a link.
 inline void FillFormattedLine(LineBuffer* b, int index) {

@@ -137,16 +137,8 @@ bool gRipgrepFound = false;
 
 void TimeQuery(benchmark::State& state, const char* query, Timings& timings) {
   const Files& files = BenchFiles();
-  if (files.qel.empty()) {
-    state.SkipWithError("the file could not be built");
-    return;
-  }
   Engine engine;
-  lstrcpyn(DocFilePath, files.qel.c_str(), kDocFilePathSize);
-  if (OpenDocFile() <= 0) {
-    state.SkipWithError("the file could not be opened");
-    return;
-  }
+  if (!bench::OpenBuiltFile(state, files.qel)) return;
   CountMatches(query);  // warm the page cache
   long count = 0;
   for (auto _ : state) {

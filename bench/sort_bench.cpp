@@ -85,16 +85,8 @@ double gSortQuery = 0, gGnuSort = 0;
 
 void BM_SortQueryToFirstDocument(benchmark::State& state) {
   const Files& files = BenchFiles();
-  if (files.qel.empty()) {
-    state.SkipWithError("the file could not be built");
-    return;
-  }
   Engine engine;
-  lstrcpyn(DocFilePath, files.qel.c_str(), kDocFilePathSize);
-  if (OpenDocFile() <= 0) {
-    state.SkipWithError("the file could not be opened");
-    return;
-  }
+  if (!bench::OpenBuiltFile(state, files.qel)) return;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     std::snprintf(QueryText, QueryTextCapacity(), "%s", "{SORT KEY[}");
