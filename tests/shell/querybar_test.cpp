@@ -1,0 +1,194 @@
+// The query bar in the started program: a typed query run by Enter shows
+// the found document, an empty line gives its box, the history comes from
+// and goes back to the settings, and the line's own keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/result_navigator.h"
+#include "search/search_engine.h"
+#include "shell/querybar.h"
+#include "shell/shell_program_support.h"
+#include "store/docfile.h"
+#include "user_lists.h"
+
+namespace {
+
+constexpr char kFile[] = R"(file windows
+set caseOption 1
+document
+  text "Erstes Dokument"
+document
+  text "Hier steht ein Haus"
+document
+  text "Noch ein Garten"
+)";
+
+constexpr char kSection[] = "Commandline Search List";
+constexpr char kEmptyLineText[] =
+    "Geben Sie das gesuchte Wort oder den Ausdruck in die Abfragezeile ein und "
+    "best\xE4tigen Sie mit der Eingabetaste.";
+
+class QueryBarTest : public shelltest::ProgramSession {
+ protected:
+  HWND Edit() { return QueryBarEditField(); }
+  void Type(const std::string& text) {
+    SetWindowText(QueryBarLine(), text.c_str());
+  }
+  void Key(UINT message, WPARAM key) {
+    SendMessage(Edit(), message, key, 0);
+    session_.PumpUntilIdle();
+  }
+  std::string LineTextOfBar() {
+    char text[256] = "";
+    GetWindowText(QueryBarLine(), text, sizeof text);
+    return text;
+  }
+  std::vector<std::string> History() {
+    std::vector<std::string> items;
+    HWND line = QueryBarLine();
+    LRESULT n = SendMessage(line, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char text[256] = "";
+      SendMessage(line, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      items.push_back(text);
+    }
+    return items;
+  }
+  static std::string Setting(const char* key) {
+    char value[256] = "";
+    GetPrivateProfileString(kSection, key, "<none>", value, sizeof value, "ZADEVOZ.INI");
+    return value;
+  }
+};
+
+TEST_F(QueryBarTest, EnterRunsTheTypedQueryAndShowsTheFoundDocument) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  ASSERT_TRUE(CurrentDocWindow);
+  ASSERT_TRUE(Edit());
+  SetFocus(Edit());
+  Type("garten");
+  Key(WM_CHAR, VK_RETURN);
+  EXPECT_EQ(LineText(0), "Noch ein Garten");
+  EXPECT_EQ(boxes_.Count(), 0u);
+  EXPECT_EQ(QueryBarRun, 0);
+  EXPECT_EQ(History(), std::vector<std::string>({"garten"}));
+}
+
+TEST_F(QueryBarTest, EnterOnAnEmptyLineGivesItsBoxAndRunsNothing) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  SetFocus(Edit());
+  Type("");
+  Key(WM_CHAR, VK_RETURN);
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, kEmptyLineText);
+  EXPECT_EQ(boxes_.Last().caption, "Noctil");
+  EXPECT_EQ(GetFocus(), Edit());
+  EXPECT_EQ(LineText(0), "Erstes Dokument");
+  EXPECT_TRUE(History().empty());
+}
+
+TEST_F(QueryBarTest, TheHistoryIsReadFromAndWrittenToTheSettings) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  Stop();
+  WritePrivateProfileString(kSection, "0", "haus", "ZADEVOZ.INI");
+  WritePrivateProfileString(kSection, "1", "", "ZADEVOZ.INI");
+  WritePrivateProfileString(kSection, "2", "dokument", "ZADEVOZ.INI");
+  WritePrivateProfileString(kSection, "5", "alt", "ZADEVOZ.INI");
+  ASSERT_EQ(Start(path), 1);
+  EXPECT_EQ(History(), std::vector<std::string>({"haus", "dokument", "alt"}));
+
+  SetFocus(Edit());
+  // Equal but for case: not added again, the old entry keeps its place.
+  Type("HAUS");
+  Key(WM_CHAR, VK_RETURN);
+  Type("garten");
+  Key(WM_CHAR, VK_RETURN);
+  EXPECT_EQ(History(), std::vector<std::string>({"garten", "haus", "dokument", "alt"}));
+  Stop();
+  EXPECT_EQ(Setting("0"), "garten");
+  EXPECT_EQ(Setting("1"), "haus");
+  EXPECT_EQ(Setting("2"), "dokument");
+  EXPECT_EQ(Setting("3"), "alt");
+  // A key left from an earlier, longer list stays.
+  EXPECT_EQ(Setting("5"), "alt");
+}
+
+TEST_F(QueryBarTest, TheTwentyFirstQueryDropsTheOldest) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  Stop();
+  for (int i = 0; i < 20; ++i) {
+    std::string key = std::to_string(i), value = "wort" + std::to_string(i);
+    WritePrivateProfileString(kSection, key.c_str(), value.c_str(), "ZADEVOZ.INI");
+  }
+  ASSERT_EQ(Start(path), 1);
+  ASSERT_EQ(History().size(), 20u);
+  SetFocus(Edit());
+  Type("haus");
+  Key(WM_CHAR, VK_RETURN);
+  std::vector<std::string> history = History();
+  ASSERT_EQ(history.size(), 20u);
+  EXPECT_EQ(history.front(), "haus");
+  EXPECT_EQ(history.back(), "wort18");
+}
+
+TEST_F(QueryBarTest, EscInsertAndTheOverwriteMode) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  SetFocus(Edit());
+  Key(WM_CHAR, VK_ESCAPE);
+  EXPECT_EQ(GetFocus(), CurrentDocWindow);
+
+  SetFocus(Edit());
+  InsertMode = 1;
+  Key(WM_KEYDOWN, VK_INSERT);
+  EXPECT_EQ(InsertMode, 0);
+
+  struct Case {
+    const char* text;
+    int caret;
+    char typed;
+    const char* result;
+  } cases[] = {
+      {"abc", 1, 'X', "aXc"},  // replaces the character after the caret
+      {"abc", 1, '.', "a.bc"},  // a full stop is inserted
+      {"abc", 3, 'X', "abcX"},  // at the end a letter is appended
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + std::string(" ") + c.typed);
+    SetWindowText(Edit(), c.text);
+    SendMessage(Edit(), EM_SETSEL, 0, MAKELPARAM(c.caret, c.caret));
+    Key(WM_CHAR, static_cast<WPARAM>(c.typed));
+    EXPECT_EQ(LineTextOfBar(), c.result);
+  }
+
+  Key(WM_KEYDOWN, VK_INSERT);
+  EXPECT_EQ(InsertMode, 1);
+  SetWindowText(Edit(), "abc");
+  SendMessage(Edit(), EM_SETSEL, 0, MAKELPARAM(1, 1));
+  Key(WM_CHAR, 'X');
+  EXPECT_EQ(LineTextOfBar(), "aXbc");
+}
+
+TEST_F(QueryBarTest, TheFirstClickAfterTheFocusSelectsTheWholeLine) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  SetWindowText(Edit(), "haus");
+  SetFocus(CurrentDocWindow);
+  SetFocus(Edit());
+  SendMessage(Edit(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessage(Edit(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  DWORD sel = static_cast<DWORD>(SendMessage(Edit(), EM_GETSEL, 0, 0));
+  EXPECT_EQ(LOWORD(sel), 0);
+  EXPECT_EQ(HIWORD(sel), 4);
+  SendMessage(Edit(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessage(Edit(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  sel = static_cast<DWORD>(SendMessage(Edit(), EM_GETSEL, 0, 0));
+  EXPECT_EQ(LOWORD(sel), HIWORD(sel));
+}
+
+}  // namespace
