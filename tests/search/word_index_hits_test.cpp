@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/index_builder.h"
-#include "fixtures/qel_builder.h"
-#include "search/hit_sets.h"
-#include "search/word_index.h"
-#include "store/docfile.h"
-#include "store/docfile_test_support.h"
-#include "store/open_file.h"
+#include "search/index_test_support.h"
 
 namespace {
 
-using docfile_test::DocFileFixture;
+using namespace index_test;
 
 std::vector<DWORD> Range(DWORD from, DWORD to) {
   std::vector<DWORD> out;
@@ -26,29 +20,11 @@ std::vector<DWORD> Range(DWORD from, DWORD to) {
   return out;
 }
 
-constexpr char kNotCorrect[] = "Der Index f\xFCr diese Datei ist nicht korrekt";
-
-class HitSetTest : public DocFileFixture {
+class HitSetTest : public IndexFixture {
  protected:
-  void TearDown() override {
-    CloseIndexIfOpen();
-    FreeWorkBitmap();
-    HitListsDescending = 0;
-    DocFileFixture::TearDown();
-  }
   void Open(const qel::IndexDescription& d) {
     image_ = qel::BuildIndex(d);
     Write(d);
-  }
-  void Write(const qel::IndexDescription& d) {
-    CloseIndexIfOpen();
-    lstrcpyn(DocFilePath, Path("t.qel").c_str(), kDocFilePathSize);
-    qel::WriteFile(Path("t.idx"), image_.idx);
-    qel::WriteFile(Path("t.dta"), image_.dta);
-    SetHeaderDword(index_field::kTableOffset, image_.layout.tableOffset);
-    SetHeaderDword(index_field::kDocCount, d.docCount);
-    SetHeaderDword(index_field::kStamp, d.stamp);
-    SetHeaderByte(index_field::kFlags, 1);
   }
   static std::vector<DWORD> Docs(const HitSet& s) {
     if (s.kind == HitSet::kList) return s.list;
@@ -74,8 +50,6 @@ class HitSetTest : public DocFileFixture {
     NegateHitSet(s);
     return s;
   }
-
-  qel::IndexImage image_;
 };
 
 qel::IndexDescription Sample() {

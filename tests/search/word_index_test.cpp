@@ -8,39 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/index_builder.h"
-#include "fixtures/qel_builder.h"
-#include "search/word_index.h"
-#include "store/docfile.h"
-#include "store/docfile_test_support.h"
-#include "store/open_file.h"
+#include "search/index_test_support.h"
 
 namespace {
 
-using docfile_test::DocFileFixture;
+using namespace index_test;
 
-constexpr char kNotCorrect[] = "Der Index f\xFCr diese Datei ist nicht korrekt";
-constexpr char kOpenFailed[] = "Fehler beim \xD6" "ffnen der Indexdatei";
-
-class WordIndexTest : public DocFileFixture {
+class WordIndexTest : public IndexFixture {
  protected:
-  void TearDown() override {
-    CloseIndexIfOpen();
-    DocFileFixture::TearDown();
-  }
-
-  // Writes the index files of `description` next to a document file name
-  // and fills the header copy as the document file would.
+  // The index image's own document count: what its position table holds.
   void WriteIndex(const qel::IndexImage& image, DWORD stamp) {
-    std::string doc = Path("test.qel");
-    lstrcpyn(DocFilePath, doc.c_str(), kDocFilePathSize);
-    qel::WriteFile(Path("test.idx"), image.idx);
-    qel::WriteFile(Path("test.dta"), image.dta);
-    SetHeaderDword(index_field::kTableOffset, image.layout.tableOffset);
-    SetHeaderDword(index_field::kDocCount,
-                   static_cast<DWORD>((image.idx.size() - image.layout.tableOffset) / 4));
-    SetHeaderDword(index_field::kStamp, stamp);
-    SetHeaderByte(index_field::kFlags, 1);
+    image_ = image;
+    IndexFixture::WriteIndex(static_cast<DWORD>((image.idx.size() - image.layout.tableOffset) / 4), stamp);
   }
   bool Open(const std::string& description) {
     auto d = qel::ParseIndexDescription(description);
@@ -97,8 +76,6 @@ class WordIndexTest : public DocFileFixture {
     for (std::size_t i = from; i < boxes_.Boxes().size(); ++i) out.push_back(boxes_.Boxes()[i].text);
     return out;
   }
-
-  qel::IndexImage image_;
 };
 
 TEST_F(WordIndexTest, NamesTheIndexFilesAfterTheDocumentFile) {
