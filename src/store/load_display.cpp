@@ -206,7 +206,12 @@ void DrawLineWhileLoading(HWND hwnd, const LineBuffer& line, int index) {
   const int y = gLoadY + TopStripHeight;
   const int height = GetLineHeight(dc, &copy);
   HideCaret(hwnd);
+  // The line drawer takes the length of the line it draws from
+  // CaretLineLength, as painting hands it over line by line.
+  const BYTE keptLength = CaretLineLength;
+  CaretLineLength = copy.textLength;
   if (index >= TopLine && y < client.bottom) DrawDisplayLineAt(hwnd, dc, index, y, &copy);
+  CaretLineLength = keptLength;
   if (index >= TopLine) gLoadY += height;
   ShowCaret(hwnd);
   ReleaseDC(hwnd, dc);

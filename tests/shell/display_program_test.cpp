@@ -33,17 +33,20 @@ struct SystemLibraryAllocations {};
 
 namespace {
 
-// A screenshot of the whole X screen through xwd (ZPixmap, four bytes a
-// pixel).
+// A screenshot of the whole X screen through xwd (ZPixmap, three or four
+// bytes a pixel, as the file says: Xvfb's 24-bit screens store three).
 struct ScreenShot {
-  int width = 0, height = 0, bytesPerLine = 0;
+  int width = 0, height = 0, bytesPerLine = 0, bytesPerPixel = 4;
   bool lsbFirst = true;
   std::string data;
   // 0xRRGGBB of the screen pixel.
   std::uint32_t Pixel(int x, int y) const {
-    std::size_t at = static_cast<std::size_t>(y) * bytesPerLine + static_cast<std::size_t>(x) * 4;
+    std::size_t at = static_cast<std::size_t>(y) * bytesPerLine +
+                     static_cast<std::size_t>(x) * static_cast<std::size_t>(bytesPerPixel);
     auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<BYTE>(data[at + i])); };
-    return lsbFirst ? (b(2) << 16 | b(1) << 8 | b(0)) : (b(1) << 16 | b(2) << 8 | b(3));
+    if (lsbFirst) return b(2) << 16 | b(1) << 8 | b(0);
+    const std::size_t skip = bytesPerPixel == 4 ? 1 : 0;
+    return b(skip) << 16 | b(skip + 1) << 8 | b(skip + 2);
   }
 };
 
@@ -63,11 +66,13 @@ bool TakeScreenShot(const std::string& display, const std::string& file, ScreenS
   shot.height = static_cast<int>(Be32(bytes, 20));
   shot.lsbFirst = Be32(bytes, 28) == 0;
   shot.bytesPerLine = static_cast<int>(Be32(bytes, 48));
+  shot.bytesPerPixel = static_cast<int>(Be32(bytes, 44)) / 8;
   std::uint32_t colours = Be32(bytes, 76);
   std::size_t start = headerSize + colours * 12;
   std::size_t need = static_cast<std::size_t>(shot.bytesPerLine) * shot.height;
-  // Four bytes a pixel (a 24-bit screen is padded to 32 bits a pixel).
-  if (shot.bytesPerLine < shot.width * 4 || bytes.size() < start + need) return false;
+  if (shot.bytesPerPixel != 3 && shot.bytesPerPixel != 4) return false;
+  if (shot.bytesPerLine < shot.width * shot.bytesPerPixel || bytes.size() < start + need)
+    return false;
   shot.data = bytes.substr(start, need);
   return true;
 }
@@ -144,10 +149,9 @@ TEST_F(DisplayProgramTest, TheSampleOpensInAMaximisedWindowAndTheServerShowsWhat
 }
 
 // Pixel for pixel, what the server shows is what the program drew: caption,
-// menu bar and the document window. Disabled: on a 24-bit screen the SDL
-// backend's window surface reaches the server squeezed to three quarters of
-// its width, which the display layer has to mend first.
-TEST_F(DisplayProgramTest, DISABLED_TheServerShowsExactlyWhatTheProgramDrew) {
+// menu bar and the document window with the first document's lines, which
+// the load draws as they arrive (the heading's dark red among them).
+TEST_F(DisplayProgramTest, TheServerShowsExactlyWhatTheProgramDrew) {
   std::string sample = std::string(NOCTIL_BINARY_DIR) + "/examples/Beispiel.QEL";
   ASSERT_EQ(Start(sample), 1);
   for (int i = 0; i < 3; ++i) {
@@ -177,6 +181,7 @@ TEST_F(DisplayProgramTest, DISABLED_TheServerShowsExactlyWhatTheProgramDrew) {
   ASSERT_GT(compared, 1000);
   EXPECT_EQ(different, 0) << "of " << compared << " pixels";
   EXPECT_GE(colours.size(), 3u) << "caption, menu text and the window's background";
+  EXPECT_TRUE(colours.count(0x800000)) << "the dark red heading of the first document";
 }
 
 }  // namespace
