@@ -26,6 +26,38 @@ HBITMAP LoadGlyphStrip(HINSTANCE instance, LPCSTR name);
 // Reads the toolbar layout from the settings into the toolbar's rows.
 void ReadToolbarLayout();
 
+// The layout: two rows of CommandTable indexes, 0 a separator, 255 the end
+// of the row (or its 60th byte). Row 2 is never filled.
+constexpr int kToolbarRowSize = 60;
+constexpr BYTE kLayoutSeparator = 0;
+constexpr BYTE kLayoutEnd = 255;
+extern BYTE ToolbarLayout[2][kToolbarRowSize];
+// The row used when the settings hold no valid layout.
+extern const BYTE kDefaultToolbarRow[16];
+
+// One placed button, in layout order (row 1 first).
+struct ToolButton {
+  HBITMAP strip;
+  WORD image;
+  RECT rect;  // in toolbar client coordinates
+  WORD group;
+  WORD id;
+  WORD tracking;
+  WORD pressed;
+  WORD toggle;
+  WORD down;
+  WORD disabled;
+};
+constexpr int kMaxToolButtons = 2 * kToolbarRowSize;
+extern ToolButton ToolButtons[kMaxToolButtons];
+extern int ToolButtonCount;
+
+// Places the buttons of both rows from the layout and the CommandTable.
+void LayoutToolbarButtons();
+// Writes the layout back to the settings ("Toolbar Version", "T1"...,
+// "F1"...).
+void SaveToolbarLayout();
+
 // The toolbar window's procedure: the default processing until the
 // toolbar itself is built.
 LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
