@@ -555,5 +555,7 @@ int NextSortedDocument() {
       if (!NextDocumentRecord()) break;
     return 1;
   }
+  // Past the last sorted document no record is current.
+  SetCurrentRecordPos(0);
   return 0;
 }

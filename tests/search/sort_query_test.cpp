@@ -19,6 +19,7 @@
 #include "search/sort_engine.h"
 #include "search/sort_test_support.h"
 #include "search/sort_work.h"
+#include "store/record_cache.h"
 #include "shell/message_helpers.h"
 #include "shell/startup_tables.h"
 
@@ -83,6 +84,13 @@ TEST_F(SortQueryTest, DocumentsComeInTheOrderOfTheKeys) {
     EXPECT_EQ(Matches(c.query), c.documents);
     EXPECT_EQ(SyntaxError, 0);
   }
+}
+
+TEST_F(SortQueryTest, PastTheLastSortedDocumentNoRecordIsCurrent) {
+  OpenFile(kFile);
+  EXPECT_EQ(Matches("{SORT NAME[}"), (std::vector<DWORD>{2, 5, 1, 4, 6}));
+  EXPECT_EQ(NextSortedDocument(), 0);
+  EXPECT_EQ(CurrentRecordPos(), 0u);
 }
 
 TEST_F(SortQueryTest, TheSortTableOrdersTheListedCharactersFirst) {
