@@ -10,6 +10,7 @@
 #include "shell/querybar.h"
 #include "shell/shell_program_support.h"
 #include "store/docfile.h"
+#include "store/record_cache.h"
 #include "user_lists.h"
 
 namespace {
@@ -22,6 +23,8 @@ document
   text "Hier steht ein Haus"
 document
   text "Noch ein Garten"
+document
+  text "Ein Haus mit x"
 )";
 
 constexpr char kSection[] = "Commandline Search List";
@@ -189,6 +192,37 @@ TEST_F(QueryBarTest, TheFirstClickAfterTheFocusSelectsTheWholeLine) {
   SendMessage(Edit(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   sel = static_cast<DWORD>(SendMessage(Edit(), EM_GETSEL, 0, 0));
   EXPECT_EQ(LOWORD(sel), HIWORD(sel));
+}
+
+TEST_F(QueryBarTest, SucheRunsTheLineAndAnEmptyLineRunsNothing) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  Type("");
+  SendMessage(QueryBarWindow, WM_COMMAND, 1, 0);
+  session_.PumpUntilIdle();
+  EXPECT_EQ(boxes_.Count(), 0u);
+  EXPECT_TRUE(History().empty());
+  EXPECT_EQ(LineText(0), "Erstes Dokument");
+
+  Type("haus x");
+  SendMessage(QueryBarWindow, WM_COMMAND, 1, 0);
+  session_.PumpUntilIdle();
+  EXPECT_EQ(LineText(0), "Ein Haus mit x");
+  EXPECT_EQ(History(), std::vector<std::string>({"haus x"}));
+  EXPECT_EQ(LineTextOfBar(), "haus x");
+}
+
+TEST_F(QueryBarTest, TheFuzzyButtonActsForOneSearch) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  const BYTE fuzzyDefault = HeaderByte(header_field::kFuzzyDefault);
+  FuzzyToggle = 1;
+  SetFocus(Edit());
+  Type("garten");
+  Key(WM_CHAR, VK_RETURN);
+  EXPECT_EQ(LineText(0), "Noch ein Garten");
+  EXPECT_EQ(FuzzyToggle, fuzzyDefault);
+  EXPECT_EQ(HeaderByte(header_field::kFuzzyDefault), fuzzyDefault);
 }
 
 }  // namespace
