@@ -6,7 +6,13 @@
 #include <cstring>
 #include <map>
 
+#include "shell/button_painter.h"
 #include "shell/command_table.h"
+#include "shell/fonts.h"
+#include "shell/frame.h"
+#include "shell/frame_window.h"
+#include "shell/querybar.h"
+#include "shell/statusline.h"
 
 namespace {
 std::map<WORD, WORD>& States() {
@@ -17,6 +23,13 @@ std::map<WORD, WORD>& States() {
 
 void SetToolbarButtonState(WORD id, WORD state) {
   States()[id] = state;
+  if (!ToolbarWindow || !IsWindow(ToolbarWindow)) return;
+  for (int i = 0; i < ToolButtonCount; ++i) {
+    if (ToolButtons[i].id == id) {
+      SendMessage(ToolbarWindow, UM_SETBUTTONSTATE, WPARAM(i), LPARAM(state));
+      return;
+    }
+  }
 }
 
 WORD ToolbarButtonState(WORD id) {
@@ -33,9 +46,6 @@ HBITMAP LoadGlyphStrip(HINSTANCE, LPCSTR) {
 }
 
 
-LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 // ---------------------------------------------------------------------------
 // The layout and the button records.
@@ -43,6 +53,7 @@ LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BYTE ToolbarLayout[2][kToolbarRowSize];
 const BYTE kDefaultToolbarRow[16] = {2, 0, 25, 0, 45, 44, 43, 46, 0, 113, 0, 56, 57, 0, 132, 255};
 ToolButton ToolButtons[kMaxToolButtons];
+BYTE NewLineFace;
 int ToolButtonCount;
 
 namespace {
@@ -137,4 +148,272 @@ void SaveToolbarLayout() {
   WritePrivateProfileString(kSection, kVersionKey, kVersion, file);
   WriteRow(file, ToolbarLayout[0], 'T');
   WriteRow(file, ToolbarLayout[1], 'F');
+}
+
+// ---------------------------------------------------------------------------
+// The toolbar window.
+
+namespace {
+
+constexpr WORD kHelpModeButton = 8205;
+constexpr WORD kExactSearchButton = 6450;
+constexpr UINT kUnavailableHint = 23268;
+constexpr UINT kCourierNewString = 22744;
+constexpr DWORD kEmptyBarHelp = 308;
+constexpr WORD kClickSource = 300;
+
+HBRUSH ButtonFaceBrush;
+
+void DrawFace(HWND hwnd, const ToolButton& b, int face) {
+  HDC dc = GetDC(hwnd);
+  DrawToolButton(dc, b.rect.left, b.rect.top, b.rect.right - b.rect.left, b.rect.bottom - b.rect.top,
+                 b.strip, 16, 15, b.image, face);
+  ReleaseDC(hwnd, dc);
+}
+
+int PressedFace(const ToolButton& b) {
+  if (b.disabled) return kFaceDisabled;
+  return b.toggle ? kFaceTogglePressed : kFacePressed;
+}
+
+bool Inside(const ToolButton& b, LPARAM lParam) {
+  POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  return PtInRect(&b.rect, p);
+}
+
+void Hint(const ToolButton& b) {
+  char text[kStatusMessageSize] = "";
+  LoadString(platform::ProgramInstance(), b.disabled ? kUnavailableHint : b.id, text, sizeof text);
+  SetStatusMessage(text);
+}
+
+void EndHelpMode() {
+  HelpMode = 0;
+  HMENU menu = FrameWindow ? GetMenu(FrameWindow) : HMENU();
+  if (menu && (GetMenuState(menu, kHelpModeButton, MF_BYCOMMAND) & MF_CHECKED))
+    CheckMenuItem(menu, kHelpModeButton, MF_BYCOMMAND | MF_UNCHECKED);
+  SetToolbarButtonState(kHelpModeButton, kButtonUp);
+}
+
+void ChooseNewLineFace() {
+  char courier[kFaceNameSize] = "";
+  if (LoadString(platform::ProgramInstance(), kCourierNewString, courier, sizeof courier) <= 0) return;
+  if (!FaceTable) return;
+  auto* faces = static_cast<const FontListEntry*>(GlobalLock(FaceTable));
+  if (!faces) return;
+  for (DWORD i = 0; i < kFaceTableEntries; ++i) {
+    char name[kFaceNameSize + 1] = "";
+    std::memcpy(name, faces[i].faceName, kFaceNameSize);
+    if (lstrcmpi(name, courier) == 0) NewLineFace = BYTE(i);
+  }
+  GlobalUnlock(FaceTable);
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  MoveToEx(dc, 0, 27, nullptr);
+  LineTo(dc, client.right, 27);
+  HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HGDIOBJ old = SelectObject(dc, white);
+  MoveToEx(dc, 0, 0, nullptr);
+  LineTo(dc, client.right, 0);
+  MoveToEx(dc, 0, 28, nullptr);
+  LineTo(dc, client.right, 28);
+  SelectObject(dc, old);
+  DeleteObject(white);
+  for (int i = 0; i < ToolButtonCount; ++i) {
+    const ToolButton& b = ToolButtons[i];
+    DrawToolButton(dc, b.rect.left, b.rect.top, b.rect.right - b.rect.left,
+                   b.rect.bottom - b.rect.top, b.strip, 16, 15, b.image, RestingFace(b));
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void MouseMove(HWND hwnd, LPARAM lParam) {
+  for (int i = 0; i < ToolButtonCount; ++i) {
+    ToolButton& b = ToolButtons[i];
+    bool inside = Inside(b, lParam);
+    if (b.tracking) {
+      if (!inside && b.pressed) {
+        b.pressed = 0;
+        DrawFace(hwnd, b, RestingFace(b));
+      } else if (inside && !b.pressed) {
+        b.pressed = 1;
+        DrawFace(hwnd, b, PressedFace(b));
+      }
+    } else if (inside) {
+      Hint(b);
+    }
+  }
+}
+
+void ButtonDown(HWND hwnd, LPARAM lParam) {
+  bool handled = false;
+  for (int i = 0; i < ToolButtonCount; ++i) {
+    ToolButton& b = ToolButtons[i];
+    if (!Inside(b, lParam)) continue;
+    if (HelpMode) {
+      WORD id = b.id;
+      EndHelpMode();
+      if (id != kHelpModeButton) WinHelp(FrameWindow, HelpFilePath, HELP_CONTEXT, id);
+      handled = true;
+    } else if (!b.disabled && !handled) {
+      SetCapture(hwnd);
+      b.tracking = 1;
+      b.pressed = 1;
+      handled = true;
+      DrawFace(hwnd, b, PressedFace(b));
+    }
+  }
+  if (HelpMode && !handled) {
+    EndHelpMode();
+    if (HelpFilePath[0]) WinHelp(hwnd, HelpFilePath, HELP_CONTEXT, kEmptyBarHelp);
+  }
+}
+
+void ButtonUp(HWND hwnd, LPARAM lParam) {
+  for (int i = 0; i < ToolButtonCount; ++i) {
+    ToolButton& b = ToolButtons[i];
+    if (!b.tracking) continue;
+    if (!Inside(b, lParam)) {
+      ReleaseCapture();
+      b.tracking = 0;
+      b.pressed = 0;
+      continue;
+    }
+    WORD state = 0;
+    if (b.group) SendMessage(hwnd, UM_RELEASEGROUP, b.group, MAKELPARAM(i, 0));
+    if (b.group) {
+      b.down = 1;
+      state = kButtonDown;
+    } else if (b.toggle) {
+      b.down = !b.down;
+      state = b.down ? kButtonDown : kButtonUp;
+    }
+    b.tracking = 0;
+    b.pressed = 0;
+    ReleaseCapture();
+    DrawFace(hwnd, b, RestingFace(b));
+    if (state) States()[b.id] = state;
+    PostMessage(FrameWindow, WM_COMMAND, b.id, MAKELPARAM(kClickSource, state));
+    if (b.id == kExactSearchButton)
+      SetSearchButtonState(kExactSearchButton, b.down ? kButtonDown : kButtonUp);
+  }
+}
+
+void SetButtonState(HWND hwnd, WPARAM index, LPARAM lParam) {
+  if (index >= WPARAM(ToolButtonCount)) return;
+  ToolButton& b = ToolButtons[index];
+  const ToolButton before = b;
+  WORD state = LOWORD(lParam);
+  if (b.group && state != kButtonDisabled && state != kButtonEnabled) {
+    if (state == kButtonUp) {
+      SendMessage(hwnd, UM_RELEASEGROUP, b.group, MAKELPARAM(index, kButtonUp));
+      b.down = 0;
+    } else if (state == kButtonDown) {
+      SendMessage(hwnd, UM_RELEASEGROUP, b.group, MAKELPARAM(index, kButtonDown));
+    }
+  } else if (state == kButtonDisabled) {
+    b.disabled = 1;
+  } else if (state == kButtonEnabled) {
+    b.disabled = 0;
+  } else if (state == kButtonUp) {
+    b.down = 0;
+  } else {
+    b.down = 1;
+  }
+  if (b.toggle != before.toggle || b.down != before.down || b.disabled != before.disabled)
+    DrawFace(hwnd, b, RestingFace(b));
+  b.tracking = 0;
+  b.pressed = 0;
+}
+
+void ReleaseGroup(HWND hwnd, WPARAM group, LPARAM lParam) {
+  int named = LOWORD(lParam);
+  WORD state = HIWORD(lParam);
+  for (int i = 0; i < ToolButtonCount; ++i) {
+    ToolButton& b = ToolButtons[i];
+    const ToolButton before = b;
+    if (state == kButtonDown && i == named) {
+      b.tracking = 0;
+      b.pressed = 0;
+      b.down = 1;
+    } else if (b.group == group && i != named) {
+      b.tracking = 0;
+      b.pressed = 0;
+      if (state == kButtonUp) {
+        b.down = 1;
+        state = 300;
+      } else {
+        b.down = 0;
+      }
+    } else {
+      continue;
+    }
+    if (b.toggle != before.toggle || b.down != before.down || b.disabled != before.disabled)
+      DrawFace(hwnd, b, RestingFace(b));
+  }
+}
+
+}  // namespace
+
+int RestingFace(const ToolButton& b) {
+  if (b.disabled) return kFaceDisabled;
+  if (b.toggle && b.down) return kFaceDownToggle;
+  return kFaceUp;
+}
+
+LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      ButtonFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+      BuildCommandTable();
+      LayoutToolbarButtons();
+      if (FaceTable) {
+        EnumFontFaces(FrameWindow);
+        EnumFontSizes(FrameWindow, DefaultFontIndex);
+        ChooseNewLineFace();
+      }
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_MOUSEMOVE:
+      MouseMove(hwnd, lParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      ButtonDown(hwnd, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      ButtonUp(hwnd, lParam);
+      return 0;
+    case UM_SETBUTTONSTATE:
+      SetButtonState(hwnd, wParam, lParam);
+      return 0;
+    case UM_RELEASEGROUP:
+      ReleaseGroup(hwnd, wParam, lParam);
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      if (ButtonFaceBrush) DeleteObject(ButtonFaceBrush);
+      ButtonFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+      CreateDitherBrush();
+      return 0;
+    case WM_CLOSE:
+      SaveToolbarLayout();
+      for (HBITMAP& strip : GlyphStrips) {
+        if (strip) DeleteObject(strip);
+        strip = HBITMAP();
+      }
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (ButtonFaceBrush) DeleteObject(ButtonFaceBrush);
+      ButtonFaceBrush = HBRUSH();
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
 }

@@ -58,6 +58,20 @@ void LayoutToolbarButtons();
 // "F1"...).
 void SaveToolbarLayout();
 
-// The toolbar window's procedure: the default processing until the
-// toolbar itself is built.
+// The face index of "Courier New" in the face list, chosen when the
+// toolbar is made (new lines of reports use it).
+extern BYTE NewLineFace;
+
+// Faces of the toolbar's buttons (DrawToolButton states).
+constexpr int kFaceUp = 2;
+constexpr int kFacePressed = 3;
+constexpr int kFaceDisabled = 4;
+constexpr int kFaceDownToggle = 11;
+constexpr int kFaceTogglePressed = 35;
+// The face a button shows when no press is being tracked.
+int RestingFace(const ToolButton& button);
+
+// The toolbar window (class "NX_ToolBar"): paints its buttons, tracks the
+// mouse, shows hints on the status line, takes part in help mode and posts
+// a click's command to the frame.
 LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,10 +3,15 @@
 // written back in the same form.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "shell/command_table.h"
+#include "shell/frame.h"
+#include "shell/frame_window.h"
+#include "shell/querybar.h"
+#include "shell/statusline.h"
 #include "shell/toolbar.h"
 #include "support/headless_session.h"
 
@@ -101,6 +106,157 @@ TEST_F(ToolbarLayoutTest, SaveWritesTheRowEndedByTheEndKey) {
   std::vector<int> before = Lefts();
   Load();
   EXPECT_EQ(Lefts(), before);
+}
+
+// The toolbar window under a frame that records the commands it gets.
+std::vector<std::pair<WPARAM, LPARAM>> gCommands;
+
+LRESULT RecordingFrame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) gCommands.emplace_back(wParam, lParam);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class ToolbarWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gCommands.clear();
+    platform::testing::ClearWinHelpRecords();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecordingFrame;
+    wc.hInstance = platform::ProgramInstance();
+    wc.lpszClassName = "ToolbarTestFrame";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = TOOLBARWNDPROC;
+    wc.lpszClassName = "ToolbarTestBar";
+    RegisterClass(&wc);
+    FrameWindow = CreateWindow("ToolbarTestFrame", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
+                               200, HWND(), HMENU(), platform::ProgramInstance(), nullptr);
+    ToolbarWindow = CreateWindow("ToolbarTestBar", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 600, 55,
+                                 FrameWindow, HMENU(), platform::ProgramInstance(), nullptr);
+    ResetToolbarButtonStates();
+    MarkAllCommandsAvailable();
+  }
+  void TearDown() override {
+    DestroyWindow(FrameWindow);
+    FrameWindow = HWND();
+    ToolbarWindow = HWND();
+    HelpMode = 0;
+    UnregisterClass("ToolbarTestBar", platform::ProgramInstance());
+    UnregisterClass("ToolbarTestFrame", platform::ProgramInstance());
+  }
+  int IndexOf(WORD id) {
+    for (int i = 0; i < ToolButtonCount; ++i)
+      if (ToolButtons[i].id == id) return i;
+    return -1;
+  }
+
+  support::HeadlessSession session_;
+};
+
+TEST_F(ToolbarWindowTest, ClickPostsTheCommandToTheFrame) {
+  session_.Click(ToolbarWindow, 10, 10);  // open, at 6..30
+  session_.PumpUntilIdle();
+  ASSERT_EQ(gCommands.size(), 1u);
+  EXPECT_EQ(gCommands[0].first, 1200u);
+  EXPECT_EQ(LOWORD(gCommands[0].second), 300);
+  EXPECT_EQ(GetCapture(), HWND());
+}
+
+TEST_F(ToolbarWindowTest, ReleasingOffTheButtonPostsNothing) {
+  session_.MouseDown(ToolbarWindow, 10, 10);
+  session_.MouseMove(ToolbarWindow, 200, 45);
+  session_.PumpUntilIdle();
+  EXPECT_FALSE(ToolButtons[0].pressed);
+  EXPECT_TRUE(ToolButtons[0].tracking);
+  session_.MouseMove(ToolbarWindow, 12, 12);
+  session_.PumpUntilIdle();
+  EXPECT_TRUE(ToolButtons[0].pressed) << "pressed again when the pointer comes back";
+  session_.MouseMove(ToolbarWindow, 200, 45);
+  session_.MouseUp(ToolbarWindow, 200, 45);
+  session_.PumpUntilIdle();
+  EXPECT_TRUE(gCommands.empty());
+  EXPECT_FALSE(ToolButtons[0].tracking);
+}
+
+TEST_F(ToolbarWindowTest, DisabledButtonIgnoresPressesAndSaysSo) {
+  SetToolbarButtonState(2200, kButtonDisabled);
+  int copy = IndexOf(2200);
+  ASSERT_GE(copy, 0);
+  EXPECT_TRUE(ToolButtons[copy].disabled);
+  session_.MouseMove(ToolbarWindow, 40, 10);
+  session_.Click(ToolbarWindow, 40, 10);
+  session_.PumpUntilIdle();
+  EXPECT_TRUE(gCommands.empty());
+  char unavailable[128] = "";
+  ASSERT_GT(LoadString(platform::ProgramInstance(), 23268, unavailable, sizeof unavailable), 0);
+  EXPECT_EQ(std::string(unavailable).rfind("Diese Funktion ist momentan nicht verf", 0), 0u);
+  EXPECT_STREQ(StatusMessage, unavailable);
+  // An enabled button shows its own hint.
+  session_.MouseMove(ToolbarWindow, 10, 10);
+  session_.PumpUntilIdle();
+  char hint[128] = "";
+  LoadString(platform::ProgramInstance(), 1200, hint, sizeof hint);
+  EXPECT_STREQ(StatusMessage, hint);
+}
+
+TEST_F(ToolbarWindowTest, HelpModeClicksOpenHelpAndRunNothing) {
+  std::snprintf(HelpFilePath, sizeof HelpFilePath, "%s", "NOCTIL.HLP");
+  HelpMode = 1;
+  session_.Click(ToolbarWindow, 40, 10);  // copy
+  session_.PumpUntilIdle();
+  EXPECT_EQ(HelpMode, 0);
+  HelpMode = 1;
+  session_.Click(ToolbarWindow, 590, 10);  // empty bar space
+  session_.PumpUntilIdle();
+  EXPECT_TRUE(gCommands.empty());
+  const auto& help = platform::testing::WinHelpRecords();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].data, 2200);
+  EXPECT_EQ(help[1].data, 308);
+  EXPECT_EQ(help[1].hwnd, ToolbarWindow);
+}
+
+TEST_F(ToolbarWindowTest, ToggleAndRadioStates) {
+  // A toggle flips on each click; the state rides in the high word.
+  ToolbarLayout[0][0] = BYTE(FindCommandIndex(6450));
+  ToolbarLayout[0][1] = kLayoutEnd;
+  LayoutToolbarButtons();
+  ASSERT_EQ(ToolButtonCount, 1);
+  ASSERT_TRUE(ToolButtons[0].toggle);
+  session_.Click(ToolbarWindow, 10, 10);
+  session_.Click(ToolbarWindow, 10, 10);
+  session_.PumpUntilIdle();
+  ASSERT_EQ(gCommands.size(), 2u);
+  EXPECT_EQ(HIWORD(gCommands[0].second), 200);
+  EXPECT_EQ(HIWORD(gCommands[1].second), 100);
+  EXPECT_EQ(SearchButtonState(6450), 100) << "the query bar's twin follows";
+  EXPECT_EQ(RestingFace(ToolButtons[0]), kFaceUp);
+
+  // A radio group keeps one member down.
+  int radio = -1;
+  for (std::size_t i = 1; i < kCommandCount && radio < 0; ++i)
+    if (CommandTable[i].group && CommandTable[i + 1].group == CommandTable[i].group) radio = int(i);
+  ASSERT_GT(radio, 0);
+  ToolbarLayout[0][0] = BYTE(radio);
+  ToolbarLayout[0][1] = BYTE(radio + 1);
+  ToolbarLayout[0][2] = kLayoutEnd;
+  LayoutToolbarButtons();
+  gCommands.clear();
+  SendMessage(ToolbarWindow, UM_SETBUTTONSTATE, 0, kButtonDown);
+  EXPECT_TRUE(ToolButtons[0].down);
+  session_.Click(ToolbarWindow, 10, 10);  // the down member again
+  session_.Click(ToolbarWindow, 33, 10);  // the other member
+  session_.PumpUntilIdle();
+  ASSERT_EQ(gCommands.size(), 2u);
+  EXPECT_EQ(HIWORD(gCommands[0].second), 200);
+  EXPECT_EQ(HIWORD(gCommands[1].second), 200);
+  EXPECT_FALSE(ToolButtons[0].down);
+  EXPECT_TRUE(ToolButtons[1].down);
+  EXPECT_EQ(RestingFace(ToolButtons[1]), kFaceDownToggle);
+  // Setting the down member up passes the down state on.
+  SendMessage(ToolbarWindow, UM_SETBUTTONSTATE, 1, kButtonUp);
+  EXPECT_TRUE(ToolButtons[0].down);
+  EXPECT_FALSE(ToolButtons[1].down);
 }
 
 }  // namespace
