@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "shell/button_painter.h"
 #include "shell/command_table.h"
@@ -41,8 +42,18 @@ void ResetToolbarButtonStates() {
   States().clear();
 }
 
-HBITMAP LoadGlyphStrip(HINSTANCE, LPCSTR) {
-  return HBITMAP();
+// The strips loaded so far by name: the command table may be built more
+// than once while the toolbar lives, and a strip is loaded only once.
+std::map<std::string, HBITMAP>& LoadedStrips() {
+  static std::map<std::string, HBITMAP> strips;
+  return strips;
+}
+
+HBITMAP LoadGlyphStrip(HINSTANCE instance, LPCSTR name) {
+  if (!name || !*name) return HBITMAP();
+  HBITMAP& strip = LoadedStrips()[name];
+  if (!strip) strip = LoadBitmap(instance, name);
+  return strip;
 }
 
 
@@ -403,10 +414,12 @@ LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       SaveToolbarLayout();
-      for (HBITMAP& strip : GlyphStrips) {
+      // The glyph strips of both bars (the query bar has closed before).
+      for (auto& [name, strip] : LoadedStrips())
         if (strip) DeleteObject(strip);
-        strip = HBITMAP();
-      }
+      LoadedStrips().clear();
+      GlyphStrips.fill(HBITMAP());
+      SearchGlyphStrip = HBITMAP();
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:

@@ -154,6 +154,8 @@ class ToolbarWindowTest : public ::testing::Test {
 };
 
 TEST_F(ToolbarWindowTest, ClickPostsTheCommandToTheFrame) {
+  ASSERT_GT(ToolButtonCount, 0);
+  EXPECT_TRUE(ToolButtons[0].strip) << "the command's glyph strip is loaded";
   session_.Click(ToolbarWindow, 10, 10);  // open, at 6..30
   session_.PumpUntilIdle();
   ASSERT_EQ(gCommands.size(), 1u);
