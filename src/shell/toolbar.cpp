@@ -175,10 +175,14 @@ constexpr WORD kClickSource = 300;
 
 HBRUSH ButtonFaceBrush;
 
+void DrawButtonOn(HDC dc, const ToolButton& b, int face) {
+  DrawToolButton(dc, b.rect.left, b.rect.top, b.rect.right - b.rect.left, b.rect.bottom - b.rect.top,
+                 b.strip, kDefaultGlyphWidth, kDefaultGlyphHeight, b.image, face);
+}
+
 void DrawFace(HWND hwnd, const ToolButton& b, int face) {
   HDC dc = GetDC(hwnd);
-  DrawToolButton(dc, b.rect.left, b.rect.top, b.rect.right - b.rect.left, b.rect.bottom - b.rect.top,
-                 b.strip, 16, 15, b.image, face);
+  DrawButtonOn(dc, b, face);
   ReleaseDC(hwnd, dc);
 }
 
@@ -235,11 +239,7 @@ void Paint(HWND hwnd) {
   LineTo(dc, client.right, 28);
   SelectObject(dc, old);
   DeleteObject(white);
-  for (int i = 0; i < ToolButtonCount; ++i) {
-    const ToolButton& b = ToolButtons[i];
-    DrawToolButton(dc, b.rect.left, b.rect.top, b.rect.right - b.rect.left,
-                   b.rect.bottom - b.rect.top, b.strip, 16, 15, b.image, RestingFace(b));
-  }
+  for (int i = 0; i < ToolButtonCount; ++i) DrawButtonOn(dc, ToolButtons[i], RestingFace(ToolButtons[i]));
   EndPaint(hwnd, &ps);
 }
 

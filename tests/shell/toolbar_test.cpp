@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/button_painter.h"
 #include "shell/command_table.h"
 #include "shell/frame.h"
 #include "shell/frame_window.h"
@@ -121,6 +122,7 @@ class ToolbarWindowTest : public ::testing::Test {
   void SetUp() override {
     gCommands.clear();
     platform::testing::ClearWinHelpRecords();
+    ASSERT_TRUE(InitButtonDrawing());
     WNDCLASS wc{};
     wc.lpfnWndProc = RecordingFrame;
     wc.hInstance = platform::ProgramInstance();
@@ -141,6 +143,7 @@ class ToolbarWindowTest : public ::testing::Test {
     FrameWindow = HWND();
     ToolbarWindow = HWND();
     HelpMode = 0;
+    FreeButtonDrawing();
     UnregisterClass("ToolbarTestBar", platform::ProgramInstance());
     UnregisterClass("ToolbarTestFrame", platform::ProgramInstance());
   }
@@ -162,6 +165,17 @@ TEST_F(ToolbarWindowTest, ClickPostsTheCommandToTheFrame) {
   EXPECT_EQ(gCommands[0].first, 1200u);
   EXPECT_EQ(LOWORD(gCommands[0].second), 300);
   EXPECT_EQ(GetCapture(), HWND());
+}
+
+TEST_F(ToolbarWindowTest, PaintDrawsTheLinesAndTheButtons) {
+  InvalidateRect(ToolbarWindow, nullptr, TRUE);
+  UpdateWindow(ToolbarWindow);
+  using support::HeadlessSession;
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 300, 27), RGB(0, 0, 0));
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 300, 28), RGB(255, 255, 255));
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 300, 0), RGB(255, 255, 255));
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 10, 3), RGB(0, 0, 0));  // frame
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 7, 10), RGB(255, 255, 255));  // up edge
 }
 
 TEST_F(ToolbarWindowTest, ReleasingOffTheButtonPostsNothing) {
