@@ -309,11 +309,11 @@ void CreateFrameChildren(HWND frame) {
                                0, 0, 0, frame, HMENU(), ProgramInstanceHandle, nullptr);
   StatusLineWindow = CreateWindow("NX_StatLine", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                                   0, 0, 0, 0, frame, HMENU(), ProgramInstanceHandle, nullptr);
-  // The query bar and the toolbar build their command tables, and the
-  // toolbar fills the face table, when they are made; until those windows
-  // do it themselves, it is done here in their place.
+  // The toolbar builds the command table and fills the face table when it
+  // is made; the query bar's two buttons are still set up here. A toolbar
+  // that could not be made leaves both to this step.
   BuildSearchButtons();
-  BuildCommandTable();
+  if (!ToolbarWindow) BuildCommandTable();
   if (FaceCount == 0) EnumFontFaces(HWND());
   FrameWhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
 }
