@@ -13,6 +13,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -441,13 +442,33 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   unsigned cr8 = (color >> 16) & 0xFF, cg8 = (color >> 8) & 0xFF, cb8 = color & 0xFF;
   if (data) {
     for (const RECT& part : area.Rects())
-      for (int yy = part.top; yy < part.bottom; ++yy)
-        for (int xx = part.left; xx < part.right; ++xx) {
-          unsigned a = data[static_cast<std::size_t>(yy - b.top) * stride + (xx - b.left)];
-          if (!a) continue;
-          Pixel& px = c.At(xx, yy);
+      for (int yy = part.top; yy < part.bottom; ++yy) {
+        const unsigned char* row = data + static_cast<std::size_t>(yy - b.top) * stride;
+        Pixel* out = &c.At(0, yy);
+        int xx = part.left;
+        while (xx < part.right) {
+          // Most of the mask is empty: step over it eight bytes at a time.
+          if (part.right - xx >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + (xx - b.left), sizeof word);
+            if (!word) {
+              xx += 8;
+              continue;
+            }
+          }
+          unsigned a = row[xx - b.left];
+          if (!a) {
+            ++xx;
+            continue;
+          }
+          Pixel& px = out[xx];
+          ++xx;
           if (c.mono) {
             if (a >= 128) px = color;
+            continue;
+          }
+          if (a == 255) {
+            px = color;
             continue;
           }
           unsigned pr = (px >> 16) & 0xFF, pg = (px >> 8) & 0xFF, pb = px & 0xFF;
@@ -456,6 +477,7 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
           pb = (cb8 * a + pb * (255 - a) + 127) / 255;
           px = (pr << 16) | (pg << 8) | pb;
         }
+      }
     c.Touch(b);
   }
   cairo_surface_destroy(mask);
@@ -478,7 +500,7 @@ void FillDevice(const DC& d, Canvas& c, const RECT& r, COLORREF color) {
   area.Intersect(c.clip);
   for (const RECT& part : area.Rects()) {
     for (int y = part.top; y < part.bottom; ++y)
-      for (int x = part.left; x < part.right; ++x) c.At(x, y) = p;
+      std::fill_n(&c.At(part.left, y), part.right - part.left, p);
     c.Touch(part);
   }
 }
