@@ -3,12 +3,15 @@
 #include "shell/querybar.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <span>
 
 #include "ctl3d.h"
 #include "search/result_navigator.h"
 #include "search/search_engine.h"
+#include "shell/button_painter.h"
 #include "shell/command_table.h"
 #include "shell/frame.h"
 #include "shell/frame_window.h"
@@ -33,7 +36,6 @@ constexpr WORD kSearchButtonId = 1;
 constexpr WORD kFuzzySearch = 6475;
 constexpr WORD kHelpModeCommand = 8205;
 constexpr DWORD kLineHelpContext = 311;
-constexpr DWORD kBarHelpContext = 308;
 // The line holds 180 characters; "Suche" copies one less.
 constexpr int kLineLimit = 180;
 constexpr int kHistoryValueSize = 180;
@@ -44,12 +46,24 @@ constexpr UINT kSettingsNameString = 19;
 constexpr UINT kHistorySectionString = 23040;
 constexpr UINT kEmptyLineString = 23215;
 constexpr UINT kSearchTextString = 23221;
+constexpr UINT kButtonClassString = 22;
+constexpr UINT kComboClassString = 22562;
 
 std::map<WORD, WORD>& States() {
   static std::map<WORD, WORD> states;
   return states;
 }
 BOOL gSearchRunButtonEnabled = FALSE;
+
+// The bar's two toggle buttons (exact and fuzzy search), laid out from
+// SearchButtonLayout.
+constexpr int kSearchButtonSlots = 4;
+ToolButton gButtons[kSearchButtonSlots];
+int gButtonCount = 0;
+
+std::span<ToolButton> Buttons() {
+  return std::span(gButtons, std::size_t(gButtonCount));
+}
 
 HWND gLine;
 HWND gEdit;
@@ -172,15 +186,51 @@ int FontHeight() {
   return height;
 }
 
-void PlaceLine(HWND bar, int width, int height) {
+void PlaceLine(int width, int height) {
   if (gLine) MoveWindow(gLine, 65, 2, width - 52 - 65, height + 198, TRUE);
   if (gSearchButton) MoveWindow(gSearchButton, 5, 1, 58, height - 4, TRUE);
-  (void)bar;
+}
+
+// A bar button keeps its down and disabled state when the bar is laid out
+// again for a new width.
+void LayoutButtonsFrom(int right) {
+  ToolButton before[kSearchButtonSlots];
+  std::copy(std::begin(gButtons), std::end(gButtons), before);
+  int beforeCount = gButtonCount;
+  for (ToolButton& b : gButtons) b = ToolButton{};
+  gButtonCount = 0;
+  int x = right - 56;
+  for (BYTE index : SearchButtonLayout) {
+    if (index == kLayoutEnd) break;
+    if (index == kLayoutSeparator) {
+      x += 7;
+      continue;
+    }
+    if (index >= kSearchCommandCount || gButtonCount >= kSearchButtonSlots) continue;
+    const CommandTableEntry& e = SearchCommandTable[index];
+    ToolButton& b = gButtons[gButtonCount++];
+    b.strip = e.strip;
+    b.image = e.image;
+    b.group = e.group;
+    b.toggle = e.toggle;
+    b.id = e.id;
+    b.rect = RECT{x, 1, x + 24, 23};
+    for (int i = 0; i < beforeCount; ++i) {
+      if (before[i].id == b.id) {
+        b.down = before[i].down;
+        b.disabled = before[i].disabled;
+      }
+    }
+    x += 23;
+  }
 }
 
 LRESULT OnCreate(HWND hwnd) {
   HINSTANCE instance = ProgramInstanceHandle;
-  gLine = CreateWindow("COMBOBOX", nullptr,
+  char comboClass[16], buttonClass[16];
+  LoadTextOr(kComboClassString, comboClass, sizeof comboClass, "COMBOBOX");
+  LoadTextOr(kButtonClassString, buttonClass, sizeof buttonClass, "button");
+  gLine = CreateWindow(comboClass, nullptr,
                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                        65, 2, 100, 200, hwnd, HMENU(kQueryLineId), instance, nullptr);
   Ctl3dSubclassCtl(gLine);
@@ -218,12 +268,14 @@ LRESULT OnCreate(HWND hwnd) {
 
   char caption[32];
   LoadTextOr(kSearchTextString, caption, sizeof caption, "Suche");
-  gSearchButton = CreateWindow("button", caption, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 5, 1, 58,
+  gSearchButton = CreateWindow(buttonClass, caption, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 5, 1, 58,
                                textHeight + 13 - 4, hwnd, HMENU(kSearchButtonId), instance, nullptr);
   gButtonProc = reinterpret_cast<WNDPROC>(GetWindowLong(gSearchButton, GWL_WNDPROC));
   SetWindowLong(gSearchButton, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(CO_LINEBUTTONSUBPROC));
   SendMessage(gSearchButton, WM_SETFONT, QueryBarFont.Value(), FALSE);
   gFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  BuildSearchButtons();
+  LayoutSearchButtons(hwnd);
   return 0;
 }
 
@@ -239,6 +291,8 @@ void OnClose(HWND hwnd) {
 }
 
 void OnDestroy() {
+  for (ToolButton& b : gButtons) b = ToolButton{};
+  gButtonCount = 0;
   gLine = gEdit = gSearchButton = HWND();
   gEditProc = gButtonProc = nullptr;
   if (gFaceBrush) DeleteObject(gFaceBrush);
@@ -268,23 +322,38 @@ LRESULT OnCtlColor(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 void OnPaint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  MoveToEx(dc, 0, 27, nullptr);
-  LineTo(dc, r.right, 27);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_PEN));
-  MoveToEx(dc, 0, 0, nullptr);
-  LineTo(dc, r.right, 0);
-  MoveToEx(dc, 0, 28, nullptr);
-  LineTo(dc, r.right, 28);
-  SelectObject(dc, old);
+  PaintBarLines(hwnd, dc);
+  PaintBarButtons(dc, Buttons());
   EndPaint(hwnd, &ps);
+}
+
+void OnButtonUp(HWND hwnd, LPARAM lParam) {
+  WORD state = 0;
+  int clicked = BarButtonUp(hwnd, Buttons(), lParam, &state);
+  if (clicked >= 0 && state) States()[gButtons[clicked].id] = state;
 }
 
 }  // namespace
 
 void SetSearchButtonState(WORD id, WORD state) {
   States()[id] = state;
+  if (!QueryBarWindow || !IsWindow(QueryBarWindow)) return;
+  for (int i = 0; i < gButtonCount; ++i) {
+    if (gButtons[i].id == id) {
+      SendMessage(QueryBarWindow, UM_SETBUTTONSTATE, WPARAM(i), LPARAM(state));
+      return;
+    }
+  }
+}
+
+void LayoutSearchButtons(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  LayoutButtonsFrom(r.right);
+}
+
+std::span<const ToolButton> SearchButtons() {
+  return std::span<const ToolButton>(gButtons, std::size_t(gButtonCount));
 }
 
 WORD SearchButtonState(WORD id) {
@@ -321,8 +390,10 @@ LRESULT CO_LINEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       return OnCreate(hwnd);
     case WM_SIZE:
-      PlaceLine(hwnd, LOWORD(lParam), HIWORD(lParam));
+      PlaceLine(LOWORD(lParam), HIWORD(lParam));
       if (gLine) InvalidateRect(gLine, nullptr, TRUE);
+      LayoutButtonsFrom(LOWORD(lParam));
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SETFOCUS:
       if (gLine) SetFocus(gLine);
@@ -330,15 +401,25 @@ LRESULT CO_LINEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       OnPaint(hwnd);
       return 0;
+    case WM_MOUSEMOVE:
+      BarMouseMove(hwnd, Buttons(), lParam);
+      return 0;
     case WM_LBUTTONDOWN:
-      if (HelpMode) {
-        if (HelpFilePath[0]) WinHelp(FrameWindow, HelpFilePath, HELP_CONTEXT, kBarHelpContext);
-        return 0;
-      }
-      break;
+      BarButtonDown(hwnd, Buttons(), lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      OnButtonUp(hwnd, lParam);
+      return 0;
+    case UM_SETBUTTONSTATE:
+      SetBarButtonState(hwnd, Buttons(), wParam, lParam);
+      return 0;
+    case UM_RELEASEGROUP:
+      ReleaseBarGroup(hwnd, Buttons(), wParam, lParam);
+      return 0;
     case WM_SYSCOLORCHANGE:
       if (gFaceBrush) DeleteObject(gFaceBrush);
       gFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+      CreateDitherBrush();
       return 0;
     case WM_CTLCOLOR:
       return OnCtlColor(hwnd, message, wParam, lParam);

@@ -9,6 +9,9 @@
 // acts for one search.
 #pragma once
 
+#include <span>
+
+#include "shell/toolbar.h"
 #include "windows.h"
 
 // The bar's window (control id 1237); none until it is created.
@@ -23,6 +26,11 @@ constexpr int kQueryHistoryCount = 20;
 // Sets the state (100 up, 200 down, 400 disabled, 500 enabled) of the
 // first of the bar's buttons that carries `id`; nothing when none does.
 void SetSearchButtonState(WORD id, WORD state);
+// Lays the bar's toggle buttons out from SearchButtonLayout against the
+// bar's right edge (6450 at right - 49, 6475 at right - 26).
+void LayoutSearchButtons(HWND hwnd);
+// The bar's button records (none while there is no bar).
+std::span<const ToolButton> SearchButtons();
 // The last state set for `id` (0 when none was set since the reset).
 WORD SearchButtonState(WORD id);
 void ResetSearchButtonStates();

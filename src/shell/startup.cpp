@@ -400,6 +400,7 @@ int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandL
   RegisterMeterClass(instance);
   RegisterSpinClass(instance);
   GlyphStripBitmap = LoadBitmap(instance, "IDB_STANDARDIMAGES");
+  if (!GlyphStripBitmap) return -1;
   if (!InitButtonDrawing()) return -1;
   // 8.-11. The settings directory, the log, the settings file.
   FindSettingsDirectory();
@@ -436,6 +437,8 @@ int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandL
   CommDlgHelpMessage = RegisterWindowMessage("commdlg_help");
   HorizontalOrigin = -20;
   gNewLineDefaults.alignment = 2;
+  // Typed characters are inserted until Insert switches to overwriting.
+  InsertMode = 1;
   // 22.
   if (!_getcwd(LastDirectory, sizeof LastDirectory)) LastDirectory[0] = 0;
   WritePrivateProfileString("Noctil", "New Dir", LastDirectory, SettingsFile);

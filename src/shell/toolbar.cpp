@@ -1,6 +1,6 @@
-// The least working toolbar services (see toolbar.h): button states are
-// remembered per command, strips are not loaded yet, and the layout is
-// left to the toolbar.
+// The toolbar (see toolbar.h): the button states remembered per command,
+// the glyph strips, the layout in the settings, the button-bar mechanics
+// that the query bar shares, and the toolbar window.
 #include "shell/toolbar.h"
 
 #include <cstring>
@@ -43,7 +43,9 @@ void ResetToolbarButtonStates() {
 }
 
 // The strips loaded so far by name: the command table may be built more
-// than once while the toolbar lives, and a strip is loaded only once.
+// than once while the toolbar lives, and a strip is loaded only once. A
+// remembered strip that no longer exists (its bitmaps were freed with the
+// bars) is loaded again.
 std::map<std::string, HBITMAP>& LoadedStrips() {
   static std::map<std::string, HBITMAP> strips;
   return strips;
@@ -52,6 +54,8 @@ std::map<std::string, HBITMAP>& LoadedStrips() {
 HBITMAP LoadGlyphStrip(HINSTANCE instance, LPCSTR name) {
   if (!name || !*name) return HBITMAP();
   HBITMAP& strip = LoadedStrips()[name];
+  BITMAP info{};
+  if (strip && !GetObject(strip, sizeof info, &info)) strip = HBITMAP();
   if (!strip) strip = LoadBitmap(instance, name);
   return strip;
 }
@@ -227,6 +231,21 @@ void ChooseNewLineFace() {
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
+  PaintBarLines(hwnd, dc);
+  PaintBarButtons(dc, std::span(ToolButtons, std::size_t(ToolButtonCount)));
+  EndPaint(hwnd, &ps);
+}
+
+std::span<ToolButton> Buttons() {
+  return std::span(ToolButtons, std::size_t(ToolButtonCount));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The button-bar mechanics, over the records of one bar.
+
+void PaintBarLines(HWND hwnd, HDC dc) {
   RECT client;
   GetClientRect(hwnd, &client);
   MoveToEx(dc, 0, 27, nullptr);
@@ -239,13 +258,14 @@ void Paint(HWND hwnd) {
   LineTo(dc, client.right, 28);
   SelectObject(dc, old);
   DeleteObject(white);
-  for (int i = 0; i < ToolButtonCount; ++i) DrawButtonOn(dc, ToolButtons[i], RestingFace(ToolButtons[i]));
-  EndPaint(hwnd, &ps);
 }
 
-void MouseMove(HWND hwnd, LPARAM lParam) {
-  for (int i = 0; i < ToolButtonCount; ++i) {
-    ToolButton& b = ToolButtons[i];
+void PaintBarButtons(HDC dc, std::span<ToolButton> buttons) {
+  for (const ToolButton& b : buttons) DrawButtonOn(dc, b, RestingFace(b));
+}
+
+void BarMouseMove(HWND hwnd, std::span<ToolButton> buttons, LPARAM lParam) {
+  for (ToolButton& b : buttons) {
     bool inside = Inside(b, lParam);
     if (b.tracking) {
       if (!inside && b.pressed) {
@@ -261,10 +281,9 @@ void MouseMove(HWND hwnd, LPARAM lParam) {
   }
 }
 
-void ButtonDown(HWND hwnd, LPARAM lParam) {
+void BarButtonDown(HWND hwnd, std::span<ToolButton> buttons, LPARAM lParam) {
   bool handled = false;
-  for (int i = 0; i < ToolButtonCount; ++i) {
-    ToolButton& b = ToolButtons[i];
+  for (ToolButton& b : buttons) {
     if (!Inside(b, lParam)) continue;
     if (HelpMode) {
       WORD id = b.id;
@@ -285,9 +304,10 @@ void ButtonDown(HWND hwnd, LPARAM lParam) {
   }
 }
 
-void ButtonUp(HWND hwnd, LPARAM lParam) {
-  for (int i = 0; i < ToolButtonCount; ++i) {
-    ToolButton& b = ToolButtons[i];
+int BarButtonUp(HWND hwnd, std::span<ToolButton> buttons, LPARAM lParam, WORD* clickState) {
+  int clicked = -1;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    ToolButton& b = buttons[i];
     if (!b.tracking) continue;
     if (!Inside(b, lParam)) {
       ReleaseCapture();
@@ -308,16 +328,16 @@ void ButtonUp(HWND hwnd, LPARAM lParam) {
     b.pressed = 0;
     ReleaseCapture();
     DrawFace(hwnd, b, RestingFace(b));
-    if (state) States()[b.id] = state;
     PostMessage(FrameWindow, WM_COMMAND, b.id, MAKELPARAM(kClickSource, state));
-    if (b.id == kExactSearchButton)
-      SetSearchButtonState(kExactSearchButton, b.down ? kButtonDown : kButtonUp);
+    clicked = int(i);
+    if (clickState) *clickState = state;
   }
+  return clicked;
 }
 
-void SetButtonState(HWND hwnd, WPARAM index, LPARAM lParam) {
-  if (index >= WPARAM(ToolButtonCount)) return;
-  ToolButton& b = ToolButtons[index];
+void SetBarButtonState(HWND hwnd, std::span<ToolButton> buttons, WPARAM index, LPARAM lParam) {
+  if (index >= buttons.size()) return;
+  ToolButton& b = buttons[index];
   const ToolButton before = b;
   WORD state = LOWORD(lParam);
   if (b.group && state != kButtonDisabled && state != kButtonEnabled) {
@@ -342,17 +362,17 @@ void SetButtonState(HWND hwnd, WPARAM index, LPARAM lParam) {
   b.pressed = 0;
 }
 
-void ReleaseGroup(HWND hwnd, WPARAM group, LPARAM lParam) {
+void ReleaseBarGroup(HWND hwnd, std::span<ToolButton> buttons, WPARAM group, LPARAM lParam) {
   int named = LOWORD(lParam);
   WORD state = HIWORD(lParam);
-  for (int i = 0; i < ToolButtonCount; ++i) {
-    ToolButton& b = ToolButtons[i];
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    ToolButton& b = buttons[i];
     const ToolButton before = b;
-    if (state == kButtonDown && i == named) {
+    if (state == kButtonDown && int(i) == named) {
       b.tracking = 0;
       b.pressed = 0;
       b.down = 1;
-    } else if (b.group == group && i != named) {
+    } else if (b.group == group && int(i) != named) {
       b.tracking = 0;
       b.pressed = 0;
       if (state == kButtonUp) {
@@ -367,6 +387,18 @@ void ReleaseGroup(HWND hwnd, WPARAM group, LPARAM lParam) {
     if (b.toggle != before.toggle || b.down != before.down || b.disabled != before.disabled)
       DrawFace(hwnd, b, RestingFace(b));
   }
+}
+
+namespace {
+
+void ButtonUp(HWND hwnd, LPARAM lParam) {
+  WORD state = 0;
+  int clicked = BarButtonUp(hwnd, Buttons(), lParam, &state);
+  if (clicked < 0) return;
+  const ToolButton& b = ToolButtons[clicked];
+  if (state) States()[b.id] = state;
+  if (b.id == kExactSearchButton)
+    SetSearchButtonState(kExactSearchButton, b.down ? kButtonDown : kButtonUp);
 }
 
 }  // namespace
@@ -393,19 +425,19 @@ LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Paint(hwnd);
       return 0;
     case WM_MOUSEMOVE:
-      MouseMove(hwnd, lParam);
+      BarMouseMove(hwnd, Buttons(), lParam);
       return 0;
     case WM_LBUTTONDOWN:
-      ButtonDown(hwnd, lParam);
+      BarButtonDown(hwnd, Buttons(), lParam);
       return 0;
     case WM_LBUTTONUP:
       ButtonUp(hwnd, lParam);
       return 0;
     case UM_SETBUTTONSTATE:
-      SetButtonState(hwnd, wParam, lParam);
+      SetBarButtonState(hwnd, Buttons(), wParam, lParam);
       return 0;
     case UM_RELEASEGROUP:
-      ReleaseGroup(hwnd, wParam, lParam);
+      ReleaseBarGroup(hwnd, Buttons(), wParam, lParam);
       return 0;
     case WM_SYSCOLORCHANGE:
       if (ButtonFaceBrush) DeleteObject(ButtonFaceBrush);

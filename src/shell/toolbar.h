@@ -1,9 +1,12 @@
 // The toolbar's services that the command states and start-up call: the
-// button states, the glyph strips and the toolbar layout. The toolbar
-// window (its buttons, painting and mouse tracking) is built with the
-// toolbar; until then the state last set for each command is kept here so
-// that callers and tests see it.
+// button states, the glyph strips and the toolbar layout; the button-bar
+// mechanics (faces, tracking, hints, help mode, the private state
+// messages) that the toolbar and the query bar share; the toolbar window.
+// The state last set for each command is also kept here so that callers
+// and tests see it.
 #pragma once
+
+#include <span>
 
 #include "windows.h"
 
@@ -70,6 +73,26 @@ constexpr int kFaceDownToggle = 11;
 constexpr int kFaceTogglePressed = 35;
 // The face a button shows when no press is being tracked.
 int RestingFace(const ToolButton& button);
+
+// The button-bar mechanics over one bar's own records (the toolbar's or
+// the query bar's), for that bar's window procedure.
+// The bar's lines: black at y = 27, white at y = 0 and y = 28.
+void PaintBarLines(HWND hwnd, HDC dc);
+// Every button with its resting face.
+void PaintBarButtons(HDC dc, std::span<ToolButton> buttons);
+// WM_MOUSEMOVE: the pressed face follows the pointer while a press is
+// tracked; else the hint of the button under the pointer.
+void BarMouseMove(HWND hwnd, std::span<ToolButton> buttons, LPARAM lParam);
+// WM_LBUTTONDOWN: starts tracking, or in help mode opens the help of the
+// button (or 308 for empty bar space) and leaves help mode.
+void BarButtonDown(HWND hwnd, std::span<ToolButton> buttons, LPARAM lParam);
+// WM_LBUTTONUP: a release on the tracked button posts its command to the
+// frame (low word 300, high word the new toggle state, also stored in
+// *clickState); the index of that button, -1 when none was clicked.
+int BarButtonUp(HWND hwnd, std::span<ToolButton> buttons, LPARAM lParam, WORD* clickState);
+// UM_SETBUTTONSTATE and UM_RELEASEGROUP.
+void SetBarButtonState(HWND hwnd, std::span<ToolButton> buttons, WPARAM index, LPARAM lParam);
+void ReleaseBarGroup(HWND hwnd, std::span<ToolButton> buttons, WPARAM group, LPARAM lParam);
 
 // The toolbar window (class "NX_ToolBar"): paints its buttons, tracks the
 // mouse, shows hints on the status line, takes part in help mode and posts

@@ -150,3 +150,28 @@ TEST_F(ButtonPainterTest, ObjectsLiveFromInitToFree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The default strip from the resources: no strip argument draws its
+// pictures (image 0 a white page, image 1 a yellow folder) and their
+// embossed shapes.
+TEST_F(ButtonPainterTest, DefaultStripFromTheResourcesDrawsItsPictures) {
+  GlyphStripBitmap = LoadBitmap(platform::ProgramInstance(), "IDB_STANDARDIMAGES");
+  ASSERT_TRUE(GlyphStripBitmap);
+  BITMAP info{};
+  ASSERT_TRUE(GetObject(GlyphStripBitmap, sizeof info, &info));
+  EXPECT_EQ(info.bmWidth, kDefaultStripImages * kDefaultGlyphWidth);
+  EXPECT_EQ(info.bmHeight, kDefaultGlyphHeight);
+  // The glyph sits at (1 + 3, 1 + 2) of an up button.
+  ASSERT_TRUE(Draw(kToolGlyph, HBITMAP(), 0));
+  EXPECT_EQ(At(4 + 5, 3 + 5), RGB(255, 255, 255)) << "the page";
+  EXPECT_EQ(At(4 + 3, 3 + 5), RGB(0, 0, 0)) << "the page's edge";
+  ASSERT_TRUE(Draw(kToolGlyph, HBITMAP(), 1));
+  EXPECT_EQ(At(4 + 2, 3 + 6), RGB(255, 255, 0)) << "the folder";
+  // Disabled: only the shadow of the folder's outline stays.
+  ASSERT_TRUE(Draw(kToolDisabled, HBITMAP(), 1));
+  EXPECT_EQ(At(4 + 2, 3 + 6), kButtonShadow);
+}
+
+}  // namespace

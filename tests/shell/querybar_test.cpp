@@ -3,11 +3,16 @@
 // and goes back to the settings, and the line's own keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "search/result_navigator.h"
 #include "search/search_engine.h"
+#include "shell/frame.h"
 #include "shell/querybar.h"
+#include "shell/screenshots.h"
+#include "shell/statusline.h"
+#include "shell/toolbar.h"
 #include "shell/shell_program_support.h"
 #include "store/docfile.h"
 #include "store/record_cache.h"
@@ -28,6 +33,8 @@ document
 )";
 
 constexpr char kSection[] = "Commandline Search List";
+// Header byte 31: 0 while exact search is on.
+constexpr std::size_t kCaseOptionByte = 31;
 constexpr char kEmptyLineText[] =
     "Geben Sie das gesuchte Wort oder den Ausdruck in die Abfragezeile ein und "
     "best\xE4tigen Sie mit der Eingabetaste.";
@@ -223,6 +230,93 @@ TEST_F(QueryBarTest, TheFuzzyButtonActsForOneSearch) {
   EXPECT_EQ(LineText(0), "Noch ein Garten");
   EXPECT_EQ(FuzzyToggle, fuzzyDefault);
   EXPECT_EQ(HeaderByte(header_field::kFuzzyDefault), fuzzyDefault);
+}
+
+TEST_F(QueryBarTest, TheToggleButtonsStandRightAndCarryTheirStates) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  RECT bar{};
+  GetClientRect(QueryBarWindow, &bar);
+  auto buttons = SearchButtons();
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[0].id, 6450);
+  EXPECT_EQ(buttons[1].id, 6475);
+  EXPECT_EQ(buttons[0].rect.left, bar.right - 49);
+  EXPECT_EQ(buttons[0].rect.right, bar.right - 25);
+  EXPECT_EQ(buttons[1].rect.left, bar.right - 26);
+  EXPECT_EQ(buttons[1].rect.top, 1);
+  EXPECT_EQ(buttons[1].rect.bottom, 23);
+  // The file sets case option 1: exact search is off, the button is up.
+  EXPECT_FALSE(buttons[0].down);
+  EXPECT_FALSE(buttons[0].disabled);
+
+  // The pointer over a button shows its hint.
+  const int exactX = buttons[0].rect.left + 10, fuzzyX = buttons[1].rect.left + 10;
+  session_.MouseMove(QueryBarWindow, exactX, 10);
+  session_.PumpUntilIdle();
+  EXPECT_STREQ(StatusMessage, "Absolutsuche ein- / ausschalten");
+
+  // A click on the exact button turns exact search on, and the toolbar's
+  // twin goes down with it.
+  session_.Click(QueryBarWindow, exactX, 10);
+  session_.PumpUntilIdle();
+  EXPECT_TRUE(SearchButtons()[0].down);
+  EXPECT_EQ(HeaderByte(kCaseOptionByte), 0);
+  EXPECT_EQ(ToolbarButtonState(6450), kButtonDown);
+  EXPECT_EQ(RestingFace(SearchButtons()[0]), kFaceDownToggle);
+  session_.Click(QueryBarWindow, exactX, 10);
+  session_.PumpUntilIdle();
+  EXPECT_FALSE(SearchButtons()[0].down);
+  EXPECT_EQ(HeaderByte(kCaseOptionByte), 1);
+
+  // The fuzzy button sets the one-search fuzzy flag; the toolbar's exact
+  // button mirrors into the bar.
+  session_.Click(QueryBarWindow, fuzzyX, 10);
+  session_.PumpUntilIdle();
+  EXPECT_EQ(FuzzyToggle, 1);
+  EXPECT_TRUE(SearchButtons()[1].down);
+  SetSearchButtonState(6475, kButtonUp);
+  EXPECT_FALSE(SearchButtons()[1].down);
+  SetSearchButtonState(6475, kButtonDisabled);
+  EXPECT_TRUE(SearchButtons()[1].disabled);
+  session_.Click(QueryBarWindow, fuzzyX, 10);
+  session_.PumpUntilIdle();
+  EXPECT_FALSE(SearchButtons()[1].down) << "a disabled button takes no click";
+  SetSearchButtonState(6475, kButtonEnabled);
+
+  // A wider bar keeps the buttons at its right edge, with their states.
+  SetSearchButtonState(6450, kButtonDown);
+  InvalidateRect(QueryBarWindow, nullptr, TRUE);
+  UpdateWindow(QueryBarWindow);
+  EXPECT_TRUE(support::HeadlessSession::Screenshot(QueryBarWindow, shelltest::ShotPath("querybar_exact_down.png")));
+  SetWindowPos(QueryBarWindow, HWND(), 0, 0, bar.right + 40, bar.bottom, SWP_NOMOVE | SWP_NOZORDER);
+  session_.PumpUntilIdle();
+  GetClientRect(QueryBarWindow, &bar);
+  EXPECT_EQ(SearchButtons()[0].rect.left, bar.right - 49);
+  EXPECT_TRUE(SearchButtons()[0].down);
+}
+
+TEST_F(QueryBarTest, HelpModeOnEmptyBarSpaceOpensItsContext) {
+  std::string path = MakeFile("haus.qel", kFile);
+  ASSERT_EQ(Start(path), 1);
+  platform::testing::ClearWinHelpRecords();
+  std::snprintf(HelpFilePath, sizeof HelpFilePath, "%s", "NOCTIL.HLP");
+  RECT bar{};
+  GetClientRect(QueryBarWindow, &bar);
+  HelpMode = 1;
+  session_.Click(QueryBarWindow, bar.right - 51, 10);  // between the line and the buttons
+  session_.PumpUntilIdle();
+  EXPECT_EQ(HelpMode, 0);
+  HelpMode = 1;
+  session_.Click(QueryBarWindow, SearchButtons()[1].rect.left + 10, 10);
+  session_.PumpUntilIdle();
+  EXPECT_EQ(HelpMode, 0);
+  EXPECT_EQ(FuzzyToggle, 0) << "a help-mode click runs nothing";
+  const auto& help = platform::testing::WinHelpRecords();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].data, 308);
+  EXPECT_EQ(help[1].data, 6475);
+  HelpFilePath[0] = 0;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/frame_window.h"
 #include "shell/querybar.h"
 #include "shell/statusline.h"
+#include "shell/screenshots.h"
 #include "shell/toolbar.h"
 #include "support/headless_session.h"
 
@@ -176,6 +177,24 @@ TEST_F(ToolbarWindowTest, PaintDrawsTheLinesAndTheButtons) {
   EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 300, 0), RGB(255, 255, 255));
   EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 10, 3), RGB(0, 0, 0));  // frame
   EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 7, 10), RGB(255, 255, 255));  // up edge
+}
+
+TEST_F(ToolbarWindowTest, ButtonsShowThePicturesOfTheirCommands) {
+  InvalidateRect(ToolbarWindow, nullptr, TRUE);
+  UpdateWindow(ToolbarWindow);
+  using support::HeadlessSession;
+  EXPECT_TRUE(HeadlessSession::Screenshot(ToolbarWindow, shelltest::ShotPath("toolbar_default_row.png")));
+  // Open (6..30): a yellow folder; its glyph starts at (10, 6).
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, 12, 12), RGB(255, 255, 0));
+  // Next document (the third button after the separator at 36 + 7): a green arrow.
+  int next = IndexOf(2610);
+  ASSERT_GE(next, 0);
+  int left = ToolButtons[next].rect.left;
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, left + 4 + 7, 6 + 7), RGB(0, 128, 0));
+  // A disabled button shows the embossed shape instead of the colours.
+  SetToolbarButtonState(2610, kButtonDisabled);
+  EXPECT_EQ(HeadlessSession::ClientPixel(ToolbarWindow, left + 4 + 7, 6 + 7), RGB(128, 128, 128));
+  EXPECT_TRUE(HeadlessSession::Screenshot(ToolbarWindow, shelltest::ShotPath("toolbar_next_disabled.png")));
 }
 
 TEST_F(ToolbarWindowTest, ReleasingOffTheButtonPostsNothing) {
