@@ -91,10 +91,11 @@ TEST_F(ProgramSearchTest, AFieldTermFillsAResultsWindowWithItsValues) {
   EXPECT_EQ(ResultsSourceWindow, source);
   EXPECT_EQ(CurrentDocWindow, ResultsWindow);
   EXPECT_EQ(shelltest::ProgramSession::Title(ResultsWindow).substr(0, 6), "Noctil");
-  EXPECT_EQ(LineText(0), "Schmidt");
+  // Each value is followed by a blank.
+  EXPECT_EQ(LineText(0), "Schmidt ");
   EXPECT_EQ(LineText(1), "");
   EXPECT_EQ(LineText(2), "");
-  EXPECT_EQ(LineText(3), "Meier");
+  EXPECT_EQ(LineText(3), "Meier ");
   EXPECT_EQ(LastLine, 5);
   EXPECT_EQ(ResultsWindowFlag, 1);
   EXPECT_FALSE(ResultNavigator);
@@ -127,8 +128,8 @@ TEST_F(ProgramSearchTest, AShowQueryFillsAResultsWindow) {
   session_.PumpUntilIdle();
   ASSERT_TRUE(ResultsWindow);
   EXPECT_EQ(CurrentDocWindow, ResultsWindow);
-  EXPECT_EQ(LineText(0), "ein Haus");
-  EXPECT_EQ(LineText(1), "ein Haus");
+  EXPECT_EQ(LineText(0), "ein Haus ");
+  EXPECT_EQ(LineText(1), "ein Haus ");
   EXPECT_EQ(LastLine, 1);
   EXPECT_EQ(boxes_.Count(), 0u);
 }
@@ -145,9 +146,9 @@ TEST_F(ProgramSearchTest, TallyLiteralsAndFootInAResultsWindow) {
   RunQuery();
   session_.PumpUntilIdle();
   ASSERT_TRUE(ResultsWindow);
-  EXPECT_EQ(LineText(0), "gefunden");
-  EXPECT_EQ(LineText(1), "gefunden");
-  EXPECT_EQ(LineText(2), "2 Ende");
+  EXPECT_EQ(LineText(0), "gefunden ");
+  EXPECT_EQ(LineText(1), "gefunden ");
+  EXPECT_EQ(LineText(2), "2 Ende ");
   EXPECT_EQ(LastLine, 2);
   EXPECT_EQ(boxes_.Count(), 0u);
 }
@@ -187,7 +188,7 @@ TEST_F(ProgramSearchTest, BreakTallyAndTotalPerGroup) {
   std::vector<std::string> lines;
   for (int i = 0; i < 3; ++i) lines.push_back(LineText(i));
   EXPECT_EQ(lines,
-            (std::vector<std::string>{"Berlin 2 30.50", "Hamburg 1 5.00", "3 35.50"}));
+            (std::vector<std::string>{"Berlin 2 30.50 ", "Hamburg 1 5.00 ", "3 35.50 "}));
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
