@@ -47,8 +47,6 @@ void ResetDocHistory() {
   HistoryCount = HistoryCurrent = HistoryNext = HistoryOldest = HistoryForward = 0;
 }
 
-void FreeIndexTerms() {}
-
 void PushDocHistory() {
   if (DocumentSource == kSourceHistory) return;
   if (HistoryCount != 0 && HistoryPos[HistoryCurrent] == CurrentRecordPos()) return;

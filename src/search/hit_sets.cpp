@@ -213,6 +213,36 @@ int LookupIndexTerm(std::string_view term, bool exact, HitSet& out) {
   return r;
 }
 
+int ScanIndexWords(const std::function<bool(const char* key)>& match, HitSet& out) {
+  out.Clear();
+  if (!IndexAvailable()) return -1;
+  DWORD token = LockIndex();
+  if (token == 0) return -1;
+  std::vector<BYTE> bits = TakeWorkBitmap();
+  IndexEntryRecord e;
+  IndexCursor cursor;
+  int r = IndexFirst(e, cursor);
+  int result = 1;
+  // Every word is visited once: the walk cannot be longer than the words
+  // the tree file can hold.
+  const std::size_t limit = static_cast<std::size_t>(HeaderDword(index_field::kTableOffset)) / 6 + 2;
+  for (std::size_t steps = 0; r == 1 && steps < limit; ++steps) {
+    if (match(e.key) && !OrPosting(e, bits)) {
+      result = IndexDamaged();
+      break;
+    }
+    r = IndexNext(e, cursor);
+  }
+  if (r == -1) result = -1;
+  UnlockIndex(token);
+  if (result != 1) {
+    GiveBackStorage(std::move(bits));
+    return -1;
+  }
+  MakeBitmap(out, std::move(bits));
+  return 1;
+}
+
 void AndHitSets(HitSet& a, HitSet& b) {
   if (a.count == 0 || b.count == 0) {
     a.Clear();

@@ -5,6 +5,7 @@
 // when the "LIFO" setting is 1, so that they can be merged.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,11 @@ extern DWORD CurrentHitNumber;
 // with `term` (prefix). 1 done (the set may be empty), 0 the word is not in
 // the index, -1 an error (the index is then closed after its message).
 int LookupIndexTerm(std::string_view term, bool exact, HitSet& out);
+
+// The documents of every index word that `match` accepts (walking all
+// words under one lock), ORed into one bitmap: 1 done (the set may be
+// empty), -1 an error.
+int ScanIndexWords(const std::function<bool(const char* key)>& match, HitSet& out);
 
 // AND and OR leave the result in b and consume a. OR of lists returns false
 // on overflow (b is then empty): the index cannot answer that query.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "search/engine_internal.h"
+#include "search/index_preselect.h"
 #include "search/sort_engine.h"
 #include "shell/message_helpers.h"
 #include "shell/settings.h"
@@ -198,14 +199,16 @@ DWORD StartQuery(BOOL countOnly) {
   ClearFieldTotals();
 
   NextTermPos = EvalStart = SkipBlanks(QueryText);
-  // The collection pass: every term is read, so leading commands run. The
-  // word index would collect its terms here; without one nothing narrows
-  // the documents and the counting mode cannot tell a count.
+  // The collection pass: every term is read, so leading commands run, and
+  // the word index collects the terms it can answer.
+  BeginIndexCollection();
   const std::size_t limit = TermWalkLimit();
   for (std::size_t i = 0; i < limit; ++i) {
     LPCSTR before = NextTermPos;
     if (!ReadNextTerm() || SyntaxError) break;
     if (NextTermPos == before && !CommandError) break;
+    const bool termRead = !CommandError;
+    const IndexTermSnapshot indexTerm = SnapshotIndexTerm();
     if (CommandError && CommandError != kCmdSyntax) CommandError = kCmdNone;
     // A field term whose value is not compared (NAME[ alone, NAME[==) and
     // a word with an "=" suffix write output lines: the query runs in list
@@ -224,16 +227,25 @@ DWORD StartQuery(BOOL countOnly) {
     } else if (FieldKind == 1 && !OperatorCode) {
       OutputFlags |= kListOutput;
     }
+    if (termRead) CollectIndexTerm(indexTerm);
     FieldKind = 0;
   }
+  // A query the index cannot narrow, or a failed lookup, scans every
+  // document in file order.
+  const IndexEvaluation narrowing = EvaluateIndexTerms();
+  const bool narrowed = narrowing.result == IndexNarrowing::Narrowed;
   if (countOnly) {
     FreeIndexTerms();
     QueryPhase = 0;
-    return 0xFFFFFFFFu;
+    return narrowed ? narrowing.count : 0xFFFFFFFFu;
   }
   CandidateIndex = 0;
   if (DocumentSource == kSourceNone || DocumentSource == kSourceSortPending)
     DocumentSource = kSourceFileOrder;
+  if (narrowed) {
+    DocumentSource = kSourceIndex;
+    CandidateCount = narrowing.count;
+  }
   QueryBarRun = 0;
   if (ErrorFlag) {
     QueryPhase = 0;
@@ -282,6 +294,7 @@ int RewindSearch() {
       result = 1;
     }
   } else {
+    RewindIndexCandidates();
     result = 1;
   }
   NoSkipNext = 1;
@@ -352,8 +365,11 @@ top:
         case kSourceSorted:
           exhausted = !NextSortedDocument();
           break;
+        case kSourceIndex:
+          exhausted = !TakeIndexCandidate();
+          break;
         default:
-          exhausted = true;  // the index has no documents here
+          exhausted = true;
           break;
       }
       // The candidates are exhausted with sort records collected: the
