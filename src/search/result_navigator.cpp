@@ -13,6 +13,7 @@
 #include "shell/frame.h"
 #include "shell/message_helpers.h"
 #include "shell/settings.h"
+#include "shell/small_caption.h"
 #include "shell/statusline.h"
 #include "store/docfile.h"
 #include "store/record_cache.h"
@@ -283,6 +284,7 @@ void RegisterClasses() {
   if (GetClassInfo(platform::ProgramInstance(), kNavigatorClass, &known)) return;
   WNDCLASS wc{};
   wc.lpfnWndProc = RETRIEVEMSGPROC;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
   wc.hInstance = platform::ProgramInstance();
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
   wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
@@ -325,10 +327,11 @@ LRESULT RETRIEVEMSGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOVE:
     case WM_SIZE:
       PlaceShadows();
-      return DefWindowProc(hwnd, message, wParam, lParam);
+      return SmallCaptionDefProc(hwnd, message, wParam, lParam);
     case WM_CLOSE:
+      // The dialog default would post Cancel a second time.
       PostMessage(hwnd, WM_COMMAND, kIdCancel, 0);
-      return DefWindowProc(hwnd, message, wParam, lParam);
+      return 0;
     case WM_DRAWITEM:
       DrawHitButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
@@ -337,15 +340,17 @@ LRESULT RETRIEVEMSGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         PostMessage(hwnd, WM_COMMAND, kIdCancel, 0);
         return 0;
       }
-      return DefWindowProc(hwnd, message, wParam, lParam);
+      return SmallCaptionDefProc(hwnd, message, wParam, lParam);
     case WM_DESTROY:
       OnDestroy();
       return 0;
     case WM_COMMAND:
+      // A command chosen in the small caption's system menu.
+      if (wParam > 0xEFFF) return SmallCaptionDefProc(hwnd, message, wParam, lParam);
       OnNavigatorCommand(LOWORD(wParam));
       return 0;
     default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+      return SmallCaptionDefProc(hwnd, message, wParam, lParam);
   }
 }
 
