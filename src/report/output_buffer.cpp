@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "report/export_command.h"
+#include "report/export_output.h"
+
 OutputBufferState OutputBuffer;
 char OutputSpillPath[kOutputSpillPathSize];
 
@@ -50,6 +53,10 @@ bool GrowBlock() {
 
 bool WriteSpill(const void* bytes, DWORD n) {
   if (n == 0) return true;
+  if (ExportOutputFile) {
+    // The export spills into its own file, through the disk budget.
+    return WriteExportChecked(ExportOutputFile, bytes, n) == n;
+  }
   if (!OutputBuffer.spillFile) {
     HFILE file = _lcreat(OutputSpillPath, 0);
     if (file == HFILE_ERROR) {
@@ -131,6 +138,13 @@ DWORD OutputAppendText(LPCSTR text) {
 }
 
 void OutputFree() { ReleaseBlock(); }
+
+void OutputFlushToExport() {
+  if (!OutputBuffer.data || OutputBuffer.length == 0) return;
+  WriteSpill(OutputBuffer.data, OutputBuffer.length);
+  std::memset(OutputBuffer.data, 0, OutputBuffer.length);
+  OutputBuffer.length = 0;
+}
 
 void OutputCloseSpill() {
   if (OutputBuffer.spillFile) _lclose(OutputBuffer.spillFile);

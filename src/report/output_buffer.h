@@ -34,5 +34,8 @@ DWORD OutputAppend(const void* data, WORD n);
 DWORD OutputAppendText(LPCSTR text);
 // Frees the block; the spill file (if any) stays open for its owner.
 void OutputFree();
+// Writes what the buffer holds to the export file (or the spill file when
+// no export file is open) and empties it.
+void OutputFlushToExport();
 // Closes the spill file when one is open.
 void OutputCloseSpill();

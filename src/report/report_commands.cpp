@@ -1,14 +1,12 @@
 // The report, printing and export commands (see report_commands.h): entry
-// points that do nothing until the report and export work fills them.
+// points that do nothing until the report work fills them. The export
+// entry points are in export_command.cpp.
 #include "report/report_commands.h"
 
 ReportRunStateRecord ReportRunState;
 
 void CmdPrintSetup(HWND) {}
 void CmdPrint(HWND) {}
-void ExportToFile(HWND, LPCSTR) {}
-void ExportSelectedDocuments(HWND) {}
-void ExportReport(HWND) {}
 
 BOOL REPORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;

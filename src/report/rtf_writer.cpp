@@ -9,7 +9,17 @@
 #include <cstring>
 #include <string>
 
+#include "imaging.h"
+#include "report/export_command.h"
+#include "report/export_output.h"
 #include "report/output_buffer.h"
+#include "shell/command_dispatch.h"
+#include "shell/meter_spin.h"
+#include "shell/statusline.h"
+#include "store/link_entries.h"
+#include "store/loader.h"
+#include "store/open_file.h"
+#include "view/ole_client.h"
 #include "shell/fonts.h"
 #include "store/docfile.h"
 #include "store/linestore.h"
@@ -115,13 +125,46 @@ LPCSTR SpacingWord(BYTE spacing) {
   }
 }
 
+// Text from the file inside a control group: "\\", "{" and "}" escaped,
+// bytes above 127 as hexadecimal.
+std::string EscapedText(const char* text, std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size && text[i]; ++i) {
+    const BYTE c = static_cast<BYTE>(text[i]);
+    if (c == '\\' || c == '{' || c == '}') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c > 127) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\'";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 class Writer {
  public:
   explicit Writer(RtfTarget target) : target_(target) {}
 
-  void Body(int firstLine, int firstColumn, int lastLine, int lastColumn) {
-    const bool selection = target_ == RtfTarget::Clipboard;
+  void Body(int firstLine, int firstColumn, int lastLine, int lastColumn, bool selection) {
+    const bool file = target_ == RtfTarget::File;
+    HWND meter = file && ExportProgressDialog ? GetDlgItem(ExportProgressDialog, 104) : HWND();
+    if (meter) {
+      SendMessage(meter, MTM_SETRANGE, 0, lastLine);
+      SendMessage(meter, MTM_SETPOS, 0, 0);
+    }
     for (int index = firstLine; index <= lastLine; ++index) {
+      if (file && index % 10 == 0) {
+        if (meter) SendMessage(meter, MTM_SETPOS, 0, index);
+        if (PumpExportMessages()) {
+          OutputFlushToExport();
+          return;
+        }
+      }
       LineBuffer* b = LockLine(index);
       if (!b) continue;
       const int length = b->textLength;
@@ -129,8 +172,16 @@ class Writer {
       int to = (selection && index == lastLine) ? std::clamp(lastColumn, from, length) : length;
       ParagraphStart(*b, index, index == firstLine);
       SetCharStateAt(*b, from);
+      if (LPCSTR anchor = AnchorNameText(b->attributes.anchorName); anchor && anchor[0]) {
+        const std::string name = EscapedText(anchor, kLinkNameSize - 1);
+        Write(("{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}").c_str());
+      }
+      if (!file && b->attributes.hyperlink) {
+        if (linkOpen_) Write("{\\*\\hlinkend}");
+        WriteHyperlinkStart(b->attributes.hyperlink);
+      }
       if (HasRuns(*b) || HasHighBytes(*b, from, to)) {
-        CharByChar(*b, from, to);
+        CharByChar(*b, from, to, index == firstLine);
       } else {
         OnePiece(*b, from, to);
       }
@@ -138,6 +189,12 @@ class Writer {
       const BYTE spacing = b->attributes.spacing;
       UnlockLineDiscard(index);
       LineEnd(index, flags, spacing, index == lastLine);
+    }
+    if (linkOpen_ || linkEndPending_) Write("{\\*\\hlinkend}");
+    linkOpen_ = linkEndPending_ = false;
+    if (file) {
+      if (meter) SendMessage(meter, MTM_SETPOS, 0, lastLine);
+      OutputFlushToExport();
     }
   }
 
@@ -293,23 +350,45 @@ class Writer {
     if (++column_ > kWrapColumn) NewLine();
   }
 
-  void CharByChar(const LineBuffer& b, int from, int to) {
+  void CharByChar(const LineBuffer& b, int from, int to, bool firstLine) {
     const int runs = RunCount(b);
     int next = 0;
-    while (next < runs && b.runs[next].column < from) ++next;
+    if (firstLine)
+      while (next < runs && b.runs[next].column < from) ++next;
     for (int column = from; column < to; ++column) {
       bool skip = false;
-      for (; next < runs && b.runs[next].column == column; ++next) {
+      for (; next < runs && b.runs[next].column <= column; ++next) {
         const FormatRun& run = b.runs[next];
+        if (run.column < column) continue;
         switch (static_cast<FormatCode>(run.code)) {
           case FormatCode::InlineTab:
             ++pendingTabs_;
             skip = true;
+            if (linkEndPending_) {
+              Write("{\\*\\hlinkend}");
+              linkEndPending_ = linkOpen_ = false;
+            }
             break;
           case FormatCode::Picture:
-          case FormatCode::OleObject:
-            FlushTabs();
+            if (target_ == RtfTarget::File) SetStatusMessage("Schreibe Bild...");
+            FlushPending();
+            WritePicture(run.value);
+            if (target_ == RtfTarget::File) SetStatusMessage("Exportiere...");
             skip = true;
+            break;
+          case FormatCode::OleObject:
+            FlushPending();
+            if (run.value < OleObjectTable.size() && OleObjectTable[run.value])
+              WriteOleObject(*OleObjectTable[run.value]);
+            skip = true;
+            break;
+          case FormatCode::Hyperlink:
+            if (target_ != RtfTarget::Clipboard) break;
+            if (run.value) {
+              linkStartPending_ = run.value;
+            } else {
+              linkEndPending_ = true;
+            }
             break;
           default:
             Apply(current_, run);
@@ -318,10 +397,146 @@ class Writer {
       }
       if (skip) continue;
       if (dirty_) WriteCharProps();
-      FlushTabs();
+      FlushPending();
+      if (linkEndPending_) {
+        Write("{\\*\\hlinkend}");
+        linkEndPending_ = linkOpen_ = false;
+      }
       Character(b.text[column]);
     }
     FlushTabs();
+  }
+
+  void FlushPending() {
+    FlushTabs();
+    if (linkStartPending_) {
+      if (linkOpen_) Write("{\\*\\hlinkend}");
+      WriteHyperlinkStart(linkStartPending_);
+      linkStartPending_ = 0;
+      linkEndPending_ = false;
+    }
+  }
+
+  // The program's own link destination; only its own readers know it.
+  void WriteHyperlinkStart(int index) {
+    const HyperlinkRecord* link =
+        index > 0 && static_cast<std::size_t>(index) < HyperlinkTable.size() ? HyperlinkTable[index] : nullptr;
+    if (!link) return;
+    const int kind = static_cast<int>(link->kind);
+    const std::string file = EscapedText(DocFilePath, kDocFilePathSize);
+    const std::string first = EscapedText(link->first.data(), link->first.size());
+    const std::string second = EscapedText(link->second.data(), link->second.size());
+    std::string words = "{\\*\\hlinkstart {\\type " + std::to_string(kind) + ";\\file " + file + ";";
+    switch (kind) {
+      case 3:
+      case 5:
+      case 7:
+        words += "\\title " + first + ";\\fname " + second + ";}}";
+        break;
+      case 6:
+        words += "\\command " + std::to_string(link->command) + ";}}";
+        break;
+      default:
+        words += "\\title " + first + ";}}";
+        break;
+    }
+    Append(words.c_str());
+    column_ += static_cast<int>(words.size());
+    if (column_ > kWrapColumn) NewLine();
+    linkOpen_ = true;
+  }
+
+  // Bytes as hexadecimal, 40 bytes (80 digits) a line.
+  void HexLines(const BYTE* data, DWORD n) {
+    char digits[81];
+    for (DWORD at = 0; at < n; at += 40) {
+      const int piece = static_cast<int>(std::min<DWORD>(40, n - at));
+      HexEncode(data + at, digits, piece);
+      digits[2 * piece] = 0;
+      Append(digits);
+      Append("\r\n");
+    }
+    column_ = 0;
+  }
+
+  void BitmapGroup(HBITMAP bitmap, const PictureHead& head, bool goal) {
+    BITMAP bm{};
+    const bool have = bitmap && GetObject(bitmap, sizeof bm, &bm) == sizeof bm;
+    if (!have) {
+      bm.bmWidth = head.width;
+      bm.bmHeight = head.height;
+      bm.bmWidthBytes = head.bytesPerRow;
+      bm.bmPlanes = head.planes;
+      bm.bmBitsPixel = head.bitsPerPixel;
+    }
+    char words[256];
+    std::snprintf(words, sizeof words,
+                  "{\\pict\\wbitmap0\\wbmbitspixel%d\\wbmplanes%d\\wbmwidthbytes%d\\picw%d\\pich%d",
+                  bm.bmBitsPixel, bm.bmPlanes, bm.bmWidthBytes, bm.bmWidth, bm.bmHeight);
+    Append(words);
+    if (goal) {
+      std::snprintf(words, sizeof words, "\\picwgoal%.0f\\pichgoal%.0f",
+                    head.displayWidth * 8640.0 / gPixelsX, head.displayHeight * 8640.0 / gPixelsY);
+      Append(words);
+    }
+    Append("\r\n");
+    column_ = 0;
+    const DWORD size = have && bm.bmWidthBytes > 0 && bm.bmHeight > 0 && bm.bmPlanes > 0
+                           ? static_cast<DWORD>(bm.bmPlanes) * static_cast<DWORD>(bm.bmHeight) *
+                                 static_cast<DWORD>(bm.bmWidthBytes)
+                           : 0;
+    if (size > 0) {
+      std::string bits(size, '\0');
+      const LONG got = GetBitmapBits(bitmap, static_cast<LONG>(size), bits.data());
+      if (got > 0) HexLines(reinterpret_cast<const BYTE*>(bits.data()), static_cast<DWORD>(got));
+    }
+    Append("}");
+  }
+
+  void WritePicture(int index) {
+    PictureRecord* table = LockPictureTable();
+    if (!table || index < 0 || static_cast<std::size_t>(index) >= kPictureSlots) {
+      if (table) UnlockPictureTable();
+      return;
+    }
+    const PictureRecord picture = table[index];
+    UnlockPictureTable();
+    HBITMAP bitmap;
+    bool own = false;
+    if (picture.head.kind == kPictureKindImaging && picture.handle) {
+      const HIMAGE image = static_cast<HIMAGE>(picture.handle);
+      int width = 0, height = 0, bits = 0;
+      if (ImageGetDib(image, &width, &height, &bits) && width > 0 && height > 0) {
+        bitmap = ImageCreateBitmap(image, width, height);
+        own = true;
+      }
+    } else if (picture.handle) {
+      bitmap = HBITMAP(picture.handle);
+    }
+    BitmapGroup(bitmap, picture.head, true);
+    if (own && bitmap) DeleteObject(bitmap);
+  }
+
+  // An object: its class and kind, its size, and its picture as the
+  // result when it gives one.
+  void WriteOleObject(const OleClientObject& object) {
+    if (object.type != OT_LINK && object.type != OT_EMBEDDED) return;
+    char words[160];
+    const int width = object.bounds.right - object.bounds.left;
+    const int height = object.bounds.bottom - object.bounds.top;
+    std::snprintf(words, sizeof words, "{\\object%s\\rsltmerge\\objsetsize\\objw%.0f\\objh%.0f{\r\n\\*\\objdata ",
+                  object.type == OT_LINK ? "\\objlink" : "\\objemb", width * 1440.0 / gPixelsX,
+                  height * 1440.0 / gPixelsY);
+    Append(words);
+    column_ = 0;
+    Append("}");
+    HANDLE data;
+    if (object.object && OleGetData(object.object, CF_BITMAP, &data) == OLE_OK && data) {
+      Append("{\\result ");
+      BitmapGroup(HBITMAP(data.Value()), PictureHead{}, false);
+      Append("}");
+    }
+    Append("}");
   }
 
   void FlushTabs() {
@@ -359,10 +574,22 @@ class Writer {
         }
       }
     } else if (!last) {
+      if (linkOpen_ && !NextLineHasLink(index)) {
+        Write("{\\*\\hlinkend}");
+        linkOpen_ = false;
+      }
       Write("\\par ");
     }
     if (flags & kLineHardPageBreak) Write("\\page ");
     if (column_ > kWrapColumn) NewLine();
+  }
+
+  static bool NextLineHasLink(int index) {
+    LineBuffer* b = LockLine(index + 1);
+    if (!b) return false;
+    const bool link = b->attributes.hyperlink != 0;
+    UnlockLineDiscard(index + 1);
+    return link;
   }
 
   static BYTE LineSpacingOf(int index) {
@@ -374,6 +601,9 @@ class Writer {
   }
 
   RtfTarget target_;
+  bool linkOpen_ = false;
+  bool linkEndPending_ = false;
+  int linkStartPending_ = 0;
   CharState current_{};
   CharState lastWritten_{};
   bool dirty_ = false;
@@ -491,13 +721,39 @@ void WriteRtfHeader(RtfTarget target) {
   Append("\\paperw12240\\paperh15840 ");
   AppendFormat("\\margl%d\\margr%d", TwipsDown(HeaderByte(kFileLeftMargin)),
                12240 - TwipsDown(FileRightMargin()));
-  AppendFormat("\\margt%d\\margb%d", TwipsDown(16), TwipsDown(16));
+  AppendFormat("\\margt%d\\margb%d", TwipsDown(DocPage.top), TwipsDown(DocPage.bottom));
+}
+
+int RtfFontNumberOf(BYTE font) { return RtfFontNumber(font); }
+
+void WriteSeparatorTextRtf() {
+  std::string out;
+  for (const char* p = SeparatorText; *p && p < SeparatorText + kSeparatorTextSize; ++p) {
+    const BYTE c = static_cast<BYTE>(*p);
+    if (c == '\r') {
+      out += "\\par ";
+      if (p[1]) ++p;
+    } else if (c > 127) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\'";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c == '\\' || c == '{' || c == '}') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  OutputFlushToExport();
+  WriteExportChecked(ExportOutputFile, out.data(), static_cast<DWORD>(out.size()));
 }
 
 void WriteRtfBody(int firstLine, int firstColumn, int lastLine, int lastColumn, RtfTarget target) {
   TakeResolution();
   Writer writer(target);
-  writer.Body(firstLine, firstColumn, lastLine, lastColumn);
+  writer.Body(firstLine, firstColumn, lastLine, lastColumn,
+              target == RtfTarget::Clipboard || MarkedTextExport);
 }
 
 void CollectFontsInRange(int firstLine, int firstColumn, int lastLine, int lastColumn) {

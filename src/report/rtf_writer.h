@@ -28,6 +28,12 @@ void WriteRtfColorTable();
 // line up to lastColumn (exclusive) for a selection. The RTF group stays
 // open: the caller appends the closing brace.
 void WriteRtfBody(int firstLine, int firstColumn, int lastLine, int lastColumn, RtfTarget target);
+// The RTF font number of a program font in the list of the last header
+// (its last position; 0 when it is not listed).
+int RtfFontNumberOf(BYTE font);
+// The export's own separator text as RTF, written to the export file: a
+// carriage return (and the byte after it) becomes a paragraph mark.
+void WriteSeparatorTextRtf();
 // Rebuilds RangeFontList from the line-start fonts and the font runs of
 // the range.
 void CollectFontsInRange(int firstLine, int firstColumn, int lastLine, int lastColumn);

@@ -434,6 +434,12 @@ int EvaluateFieldTerm() {
   const int found = FindTermInDocument(CurrentRecordText());
   if (!found) {
     if ((SuffixMode == 2 || SuffixMode == 3) && HeaderByte(30) != 3) FillTotalsEntry(0, 0);
+    // An optional field the document lacks keeps its place in a
+    // comma-separated row.
+    if (OptionalField && CommaListMode && FieldKind != 0) {
+      AppendListSeparator();
+      OutputProduced = 1;
+    }
     if (LinkFollows) {
       ReadNextTerm();
       InFieldMode = 0;

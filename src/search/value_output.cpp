@@ -69,10 +69,12 @@ BOOL IsOutputPageFull() {
 
 void AppendDelimitedValue(const BYTE* start, const BYTE* end) {
   const std::size_t n = BoundedLength(start, end);
+  // A quote inside a value is doubled, as comma-separated readers expect.
+  const std::size_t quotes = static_cast<std::size_t>(std::count(start, start + n, BYTE{'"'}));
   const std::size_t limit = static_cast<std::size_t>(kReportPageRows) * kMaxPageRowWidth - 1;
   // Quotes and the separator count too, so the list never passes the
   // buffer's end.
-  if (!ListEmpty() && static_cast<std::size_t>(PageFill) + n + 3 > limit) {
+  if (!ListEmpty() && static_cast<std::size_t>(PageFill) + n + quotes + 3 > limit) {
     PageResume = 2;
     CommandError = kCmdPageFull;
     RefusedStart = start;
@@ -89,6 +91,7 @@ void AppendDelimitedValue(const BYTE* start, const BYTE* end) {
       PutListByte(' ');
       ++i;
     } else {
+      if (c == '"') PutListByte(c);
       PutListByte(c < 32 ? ' ' : c);
     }
   }
