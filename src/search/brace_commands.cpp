@@ -49,9 +49,10 @@ BYTE JustifyNext = 0;
 WORD SavedRow = 0;
 BYTE LineMargins[2] = {0, 96};
 
+char CalendarToday[9] = "19880201";
+
 namespace {
 
-char CalendarToday[9] = "19880201";
 char TotalsDecimals = '2';
 
 BYTE U(char c) {

@@ -59,6 +59,9 @@ extern BYTE OptionalField;
 extern BYTE NegateNext;
 extern BYTE InFieldMode;  // 1 IN, 2 NOT IN
 extern BYTE CalendarState;
+// Today as a date key (YYYYMMDD), taken when {CAL} is met in the
+// collection pass: the date "[]" of the date terms.
+extern char CalendarToday[9];
 extern BYTE DetailMode;
 extern BYTE SuppressDocument;
 
@@ -193,6 +196,21 @@ extern DWORD CandidateIndex;
 int EvaluateDocument();
 int EvaluateFieldTerm();
 int EvaluateExpression(int continuing);
+// Date terms after {CAL}: the current term and its operands (a written
+// date, a field, today "[]", offsets, {TO} spans); 1 when the comparison
+// holds. A span without a comparison leaves its days in CurrentValue and
+// ExprValue for an arithmetic chain that follows.
+int CompareDateTerm();
+// Reads over a date term's operands as CompareDateTerm would, without
+// looking at the document, with an arithmetic chain after a span;
+// FieldKind and CalendarState are cleared.
+void SkipDateOperands();
+// Date arithmetic on a YYYYMMDD key with leap years and month lengths:
+// `amount` days ('D'), months ('M', the day kept where the month has it,
+// else its last day) or years ('Y').
+void AddToDateKey(char* key, int amount, char unit);
+// The days from `from` to `to` (both YYYYMMDD keys).
+long DateDifferenceInDays(const char* from, const char* to);
 // Field values and totals.
 extern double CurrentValue;
 extern double ExprValue;

@@ -213,7 +213,9 @@ DWORD StartQuery(BOOL countOnly) {
     // A field term whose value is not compared (NAME[ alone, NAME[==) and
     // a word with an "=" suffix write output lines: the query runs in list
     // mode. A compared field's operands are passed over.
-    if (FieldKind == 4) {
+    if (CalendarState && (OperatorCode || FieldKind)) {
+      SkipDateOperands();
+    } else if (FieldKind == 4) {
       if (InFieldMode) {
         InFieldMode = 0;
       } else if (OperatorCode) {
@@ -531,10 +533,9 @@ int EvaluateDocument() {
     if (CommandError == kCmdStopDocument || CommandError == kCmdShowMatched) {
       r = CommandError == kCmdShowMatched;
     } else if (OperatorCode && CalendarState) {
-      // Date comparisons are not built into this evaluator yet; the query
-      // is refused rather than answered wrongly.
-      CommandError = kCmdSyntax;
-      r = 0;
+      r = CompareDateTerm();
+      if (r && OperatorCode > 7 && OperatorCode != 255 && !CommandError) r = EvaluateExpression(1);
+      CalendarState = 0;
     } else if (OperatorCode) {
       r = EvaluateExpression(0);
     } else {

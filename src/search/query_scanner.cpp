@@ -394,18 +394,7 @@ void SkipConnectorGroup() {
 }
 
 void SkipComparisonOperands() {
-  while (OperatorCode && *NextTermPos) {
-    ReadNextTerm();
-    const bool range = CalendarState == 2;
-    ReadNextTerm();
-    if (range) {
-      ReadNextTerm();
-    } else if (*ScanPos) {
-      ParseDateKey(ScanPos);
-      NextTermPos = NextWord(ScanPos);
-    }
-  }
-  FieldKind = 0;
+  SkipDateOperands();
 }
 
 BYTE IsNumberTerm() {

@@ -290,10 +290,23 @@ LPSTR FormatTodayDate(char letter) {
 }
 
 int ParseDateKey(LPCSTR text) {
+  return ParseDateKey(text, nullptr);
+}
+
+int ParseDateKey(LPCSTR text, LPCSTR* end) {
+  if (end) *end = text;
   std::memcpy(DateKeyBuffer, DefaultDateKey, sizeof(DateKey));
   if (!text) return 1;
   char* key = DateKeyBuffer;
   DateParser ps(reinterpret_cast<const BYTE*>(text));
+  // Where the parse stopped, for callers that read on behind the date.
+  struct NoteEnd {
+    DateParser& ps;
+    LPCSTR* end;
+    ~NoteEnd() {
+      if (end) *end = reinterpret_cast<LPCSTR>(ps.Here());
+    }
+  } noteEnd{ps, end};
   int kind = ps.FindStart();
   if (kind == 0) return 1;
 

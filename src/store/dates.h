@@ -58,6 +58,8 @@ LPSTR FormatTodayDate(char letter);
 // a word where a month name belongs is no month (the key then holds what
 // was parsed so far).
 int ParseDateKey(LPCSTR text);
+// The same; `end` (when not null) gets where the parse stopped.
+int ParseDateKey(LPCSTR text, LPCSTR* end);
 
 // 1 Sunday .. 7 Saturday of the key's date; the digit and a NUL are
 // written over the first two characters of `key`.

@@ -152,13 +152,12 @@ TEST_F(QueryEvalTest, QueryBarConnectorsAndFuzzyDefault) {
   EXPECT_EQ(Matches("{FUZZY} bellt hunt"), std::vector<DWORD>{});
 }
 
-TEST_F(QueryEvalTest, DateComparisonsAreRefusedUntilBuilt) {
+TEST_F(QueryEvalTest, DateComparisonOnAFieldWithoutADateMatchesNothing) {
   SetQuery("{CAL} NAME[ >= 5");
   ASSERT_EQ(StartQuery(0), 1u);
   RewindSearch();
   EXPECT_EQ(FindNextMatch().kind, MatchKind::Nothing);
-  ASSERT_EQ(boxes_.Count(), 1u);
-  EXPECT_EQ(boxes_.Last().text, "Befehls-Fehler bei: NAME[ >= 5");
+  EXPECT_EQ(boxes_.Count(), 0u);
 }
 
 TEST_F(QueryEvalTest, CountingModeCannotTellWithoutAnIndex) {
