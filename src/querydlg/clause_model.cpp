@@ -220,9 +220,9 @@ void FormatVicinity(DisplayBuilder& b, char fieldChar) {
         case 'B': b.out += "vor "; break;
         case 'E': b.out += "auf einer Seite von "; break;
         case 'L': b.out += plural ? " Zeilen " : " Zeile "; break;
-        case 'P': b.out += plural ? " Absätze " : " Absatz "; break;
-        case 'S': b.out += plural ? " Sätze " : " Satz "; break;
-        case 'W': b.out += plural ? " Wörter " : " Wort "; break;
+        case 'P': b.out += plural ? " Abs\xE4tze " : " Absatz "; break;
+        case 'S': b.out += plural ? " S\xE4tze " : " Satz "; break;
+        case 'W': b.out += plural ? " W\xF6rter " : " Wort "; break;
         case 'Z':
           fuzzy = true;
           b.out += "Fuzzy ";

@@ -163,7 +163,6 @@ bool RefuseBlankInFieldName(HWND dialog, int comboId) {
   PostMessage(target, WM_KEYDOWN, VK_HOME, 0);
   for (std::size_t i = 0; i <= blank; ++i) PostMessage(target, WM_KEYDOWN, VK_RIGHT, 0);
   PostMessage(target, WM_KEYDOWN, VK_BACK, 0);
-  PostMessage(target, WM_CHAR, VK_BACK, 0);
   return true;
 }
 
@@ -172,7 +171,7 @@ bool CheckFieldNameOnOk(HWND dialog, int controlId, std::string* name) {
   SetDlgItemText(dialog, controlId, trimmed.c_str());
   if (name) *name = trimmed;
   if (trimmed.empty() || trimmed.back() != FileFieldChar()) {
-    ShowRefusal(dialog, "Das Feld muß als Abschluß das Feldzeichen haben.", controlId);
+    ShowRefusal(dialog, "Das Feld mu\xDF als Abschlu\xDF das Feldzeichen haben.", controlId);
     return false;
   }
   return true;

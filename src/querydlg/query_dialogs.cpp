@@ -1,17 +1,57 @@
-// The query dialog launchers (see query_dialogs.h): entry points that do
-// nothing until the dialogs are built.
+// The query dialog launchers (see query_dialogs.h). Each clause dialog runs
+// through the one clause-dialog command of query_common.h; the commands
+// whose dialogs are not built yet do nothing.
 #include "querydlg/query_dialogs.h"
 
+#include "querydlg/clause_dialogs.h"
+#include "querydlg/query_common.h"
+
+namespace {
+
+// The dialog procedure of a template that is not among the resources: the
+// dialog is never created, so it never runs.
+BOOL NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+}  // namespace
+
 void CmdBooleanSearch(HWND) {}
-void CmdFieldOutput(HWND) {}
+
+// Its template FIELD is not among the resources: the command ends as if
+// cancelled.
+void CmdFieldOutput(HWND owner) {
+  ClauseCommand command{"FIELD", NoDialogProc};
+  RunClauseDialogCommand(owner, command);
+}
+
 void CmdFieldSearch(HWND) {}
-void CmdNumericSearch(HWND) {}
-void CmdShowSearch(HWND) {}
+
+void CmdNumericSearch(HWND owner) {
+  ClauseCommand command{"NUMERIC", NUMERICMSGPROC};
+  command.clause = NumericQueryClause;
+  RunClauseDialogCommand(owner, command);
+}
+
+void CmdShowSearch(HWND owner) {
+  ClauseCommand command{"SHOW", SHOWMSGPROC};
+  command.outcome = ClauseOutcome::OkFlag;
+  command.okFlag = &ShowOkFlag;
+  command.clause = ShowQueryClause;
+  RunClauseDialogCommand(owner, command);
+}
+
 void CmdVicinitySearch(HWND) {}
 void CmdDateSearchRange(HWND) {}
 void CmdDateCompare(HWND) {}
 void CmdDateSearchSingle(HWND) {}
-void CmdCountWords(HWND) {}
+
+void CmdCountWords(HWND owner) {
+  ClauseCommand command{"COUNT_WORD", CountWordsDlgProc};
+  command.outcome = ClauseOutcome::OkFlag;
+  command.okFlag = &CountWordsOkFlag;
+  command.clause = CountWordsQueryClause;
+  RunClauseDialogCommand(owner, command);
+}
+
 void CmdSort(HWND) {}
 void CmdCombinedQuery(HWND) {}
 void CmdSearchAllFiles(HWND) {}

@@ -102,12 +102,12 @@ TEST(ClauseDisplay, EveryKindAndConnector) {
       {"{FUZZY} Meier", "Fuzzy Suche: \"Meier\""},
       {"[Anna Meier] ", "Suche: \"Anna Meier\""},
       {"NAME[*", "Suche: \"NAME[\""},
-      {"[Peter Meier] {VIC :5WB Vertrag}", "\"Peter Meier\" in 5 Wörter vor \"Vertrag\""},
+      {"[Peter Meier] {VIC :5WB Vertrag}", "\"Peter Meier\" in 5 W\xF6rter vor \"Vertrag\""},
       {"Meier {VIC :1WA Vertrag}", "\"Meier\" in 1 Wort nach \"Vertrag\""},
-      {"Meier {VIC :2SE Vertrag}", "\"Meier\" in 2 Sätze auf einer Seite von \"Vertrag\""},
+      {"Meier {VIC :2SE Vertrag}", "\"Meier\" in 2 S\xE4tze auf einer Seite von \"Vertrag\""},
       {"Meier {VIC :3LAO Vertrag}", "\"Meier\" in 3 Zeilen nach \"Vertrag\" Ausgabe"},
       {"Meier {VIC :FP Vertrag}", "\"Meier\" in 1. Absatz "},
-      {"{NOT} {FUZZY} Meier {VIC :4PBZ Vertrag}", "{NOT} Fuzzy \"Meier\" in 4 Absätze vor Fuzzy \"Vertrag\""},
+      {"{NOT} {FUZZY} Meier {VIC :4PBZ Vertrag}", "{NOT} Fuzzy \"Meier\" in 4 Abs\xE4tze vor Fuzzy \"Vertrag\""},
       {"Meier {VIC NAME[}", "\"Meier\" in beinhaltet NAME["},
       {"[Anna Meier] {VIC :T] NAME[}", "\"Anna Meier\" in lang NAME["},
       {"{COU} NAME[ = 0", "Nichts in NAME[ "},
@@ -136,13 +136,13 @@ TEST(ClauseDisplay, IsCutToTheEntrySize) {
 }
 
 TEST(SearchListForms, RunCountCommandAndStoredForms) {
-  SearchListTable list = ListOf({"Meier", "{AND} Bonn", "{OR} Köln"});
+  SearchListTable list = ListOf({"Meier", "{AND} Bonn", "{OR} K\xF6ln"});
   EXPECT_EQ(SearchListCount(list), 3);
-  EXPECT_EQ(SearchListRunForm(list, nullptr), "Meier\x1c{AND} Bonn\x1c{OR} Köln");
-  EXPECT_EQ(SearchListCountForm(list), "Meier {AND} Bonn {OR} Köln ");
-  EXPECT_EQ(SearchListCommandText(list), "Meier\n{AND} Bonn\n{OR} Köln\n");
+  EXPECT_EQ(SearchListRunForm(list, nullptr), "Meier\x1c{AND} Bonn\x1c{OR} K\xF6ln");
+  EXPECT_EQ(SearchListCountForm(list), "Meier {AND} Bonn {OR} K\xF6ln ");
+  EXPECT_EQ(SearchListCommandText(list), "Meier\n{AND} Bonn\n{OR} K\xF6ln\n");
   std::string stored = SearchListStoredForm(list);
-  EXPECT_EQ(stored, "Meier\r\n{AND} Bonn\r\n{OR} Köln\r\n");
+  EXPECT_EQ(stored, "Meier\r\n{AND} Bonn\r\n{OR} K\xF6ln\r\n");
   EXPECT_EQ(EntriesOf(ParseSearchListStored(stored)), EntriesOf(list));
 }
 
@@ -158,9 +158,9 @@ TEST(SearchListForms, PromptsAreAnsweredInTheRunFormOnly) {
   std::vector<std::string> asked;
   auto answer = [&](std::string_view prompt) -> std::optional<std::string> {
     asked.emplace_back(prompt);
-    return std::string("Köln");
+    return std::string("K\xF6ln");
   };
-  EXPECT_EQ(SearchListRunForm(list, answer), "Meier\x1cKöln\x1c{AND} Bonn");
+  EXPECT_EQ(SearchListRunForm(list, answer), "Meier\x1cK\xF6ln\x1c{AND} Bonn");
   EXPECT_EQ(asked, std::vector<std::string>{"Welche Stadt?"});
   // A cancelled prompt adds nothing for its entry; the others run.
   auto cancel = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };

@@ -1,0 +1,135 @@
+// The word dialog QUERY2: one word, a phrase or a field name, optionally
+// fuzzy, with the word index's estimate while the file has an index. Its
+// clause buffer is shared with the query bar, so it reopens from the last
+// query typed there as well.
+#include <cstring>
+#include <string>
+
+#include "querydlg/clause_dialogs.h"
+#include "querydlg/query_common.h"
+#include "shell/frame.h"
+#include "shell/frame_window.h"
+#include "shell/startup.h"
+
+int (*ChooseIndexWord)(HWND owner, char* word, int size) = nullptr;
+
+namespace {
+
+constexpr int kWordCombo = 301;
+constexpr int kWordListButton = 891;
+constexpr int kFuzzyBox = 316;
+constexpr int kHelpButton = 16500;
+constexpr DWORD kHelpContext = 16500;
+
+bool OkEnabled(HWND dialog) { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }
+void EnableOk(HWND dialog, bool enable) { EnableWindow(GetDlgItem(dialog, IDOK), enable ? TRUE : FALSE); }
+
+std::string ComboText(HWND dialog) { return DialogText(dialog, kWordCombo, 169); }
+
+void ShowEstimate(HWND dialog) {
+  if (!OkEnabled(dialog) || !FileHasWordIndex()) return;
+  std::string query =
+      BuildWordCountQuery(ComboText(dialog), IsDlgButtonChecked(dialog, kFuzzyBox) != 0, FileFieldChar());
+  if (query.empty()) {
+    PutQueryText("");
+    ShowHitEstimate(dialog, -1);
+    return;
+  }
+  ShowHitEstimate(dialog, CountQueryHits(query));
+}
+
+void InitWord(HWND dialog, LPARAM param) {
+  CenterQueryDialog(dialog);
+  if (!FileHasWordIndex()) {
+    ShowWindow(GetDlgItem(dialog, kEstimateFrameId), SW_HIDE);
+    ShowWindow(GetDlgItem(dialog, kEstimateLabelId), SW_HIDE);
+    ShowWindow(GetDlgItem(dialog, kWordListButton), SW_HIDE);
+  }
+  SendDlgItemMessage(dialog, kWordCombo, CB_LIMITTEXT, kWordLimit, 0);
+  FillHistoryCombo(dialog, kWordCombo);
+  WordClauseValues v = ParseWordClause(WordQueryClause);
+  if (v.fuzzy) CheckDlgButton(dialog, kFuzzyBox, BST_CHECKED);
+  bool ok = false;
+  if (!v.text.empty()) {
+    SetDlgItemText(dialog, kWordCombo, v.text.c_str());
+    ok = true;
+  } else if (SendDlgItemMessage(dialog, kWordCombo, CB_GETCOUNT, 0, 0) > 0) {
+    SendDlgItemMessage(dialog, kWordCombo, CB_SETCURSEL, 0, 0);
+    ok = true;
+  }
+  EnableOk(dialog, ok);
+  if (param == 1) CheckDlgButton(dialog, kFuzzyBox, BST_CHECKED);
+  if (ok && FileHasWordIndex()) ShowEstimate(dialog);
+}
+
+void OnWordList(HWND dialog) {
+  if (!FileHasWordIndex() || !ChooseIndexWord) return;
+  char word[kWordClauseSize] = {};
+  if (ChooseIndexWord(dialog, word, sizeof word) == 1) {
+    SetDlgItemText(dialog, kWordCombo, word);
+    EnableOk(dialog, word[0] != 0);
+  }
+}
+
+void OnOk(HWND dialog) {
+  std::memset(WordQueryClause, 0, sizeof WordQueryClause);
+  std::string text = ComboText(dialog);
+  if (text.empty()) {
+    ShowRefusal(dialog, "Wort oder Ausdruck erforderlich", kWordCombo);
+    return;
+  }
+  std::string trimmed = TrimTrailingBlanks(text);
+  SetDlgItemText(dialog, kWordCombo, trimmed.c_str());
+  std::string clause = BuildWordClause(trimmed, IsDlgButtonChecked(dialog, kFuzzyBox) != 0, FileFieldChar());
+  std::strncpy(WordQueryClause, clause.c_str(), sizeof WordQueryClause - 1);
+  AddToSearchHistory(dialog, kWordCombo);
+  SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
+  EndDialog(dialog, 1);
+}
+
+}  // namespace
+
+BOOL WORDMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitWord(dialog, lParam);
+      return TRUE;
+    case WM_CLOSE:
+      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    case UM_HELP:
+      ShowDialogHelp(dialog, kHelpContext);
+      return TRUE;
+    case WM_COMMAND: {
+      const WORD notify = HIWORD(lParam);
+      switch (wParam) {
+        case IDOK:
+          OnOk(dialog);
+          return TRUE;
+        case IDCANCEL:
+          SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
+          EndDialog(dialog, 0);
+          return TRUE;
+        case kHelpButton:
+          SendMessage(dialog, UM_HELP, 0, 0);
+          return TRUE;
+        case kWordListButton:
+          OnWordList(dialog);
+          return TRUE;
+        case kWordCombo:
+          if (notify == CBN_SELCHANGE) EnableOk(dialog, true);
+          if (notify == CBN_EDITCHANGE) EnableOk(dialog, !ComboText(dialog).empty());
+          if (notify == CBN_KILLFOCUS) ShowEstimate(dialog);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    }
+    default:
+      return FALSE;
+  }
+}
+
+int RunWordDialog(HWND owner, int fuzzy) {
+  return DialogBoxParam(ProgramInstanceHandle, "QUERY2", owner, WORDMSGPROC, fuzzy);
+}
