@@ -27,8 +27,17 @@
 #include "view/colours_zoom.h"
 #include "view/docwindow.h"
 
-std::array<BYTE, kUsedFontSlots> UsedFontList;
-std::array<BYTE, 256> RangeFontList;
+namespace {
+template <std::size_t N>
+std::array<BYTE, N> EmptyFontList() {
+  std::array<BYTE, N> list;
+  list.fill(255);
+  return list;
+}
+}  // namespace
+
+std::array<BYTE, kUsedFontSlots> UsedFontList = EmptyFontList<kUsedFontSlots>();
+std::array<BYTE, 256> RangeFontList = EmptyFontList<256>();
 
 namespace {
 

@@ -144,6 +144,8 @@ class RtfBufferTest : public ExportSession {
   void SetUp() override {
     ExportSession::SetUp();
     Open("file windows\ndocument one\n  text \"x\"\n");
+    // The fonts of a header: the lines below use its \\f0.
+    WriteRtfFontTable(FALSE);
   }
   // Gives the next display line the text, flags and runs, with the
   // plain attributes of the file.
@@ -161,6 +163,7 @@ class RtfBufferTest : public ExportSession {
     b->attributes = LineAttributes{};
     b->attributes.flags = flags;
     b->attributes.size = 10;
+    b->attributes.font = UsedFontList[0];
     b->attributes.leftMargin = HeaderByte(201);
     b->attributes.rightMargin = HeaderByte(203) ? HeaderByte(203) : 96;
     b->attributes.alignment = 2;
