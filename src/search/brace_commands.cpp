@@ -4,16 +4,16 @@
 // ends behind the groups, where the evaluator reads on.
 //
 // Commands that change file settings write the window's in-memory header
-// copy only; the changes hold for later queries in that window. SPA and
-// the text-style commands of the report output are not built yet: they
-// are refused as command errors, so that a query never runs with a command
-// silently left out.
+// copy only; the changes hold for later queries in that window. The
+// text-style commands (FON, SIZ, HUE, BG, STY and their group forms) are
+// the report output's.
 #include <cstdio>
 #include <cstring>
 
 #include "search/engine_internal.h"
 #include "search/sort_engine.h"
 #include "shell/message_helpers.h"
+#include "report/report_output.h"
 #include "shell/settings.h"
 #include "store/charutil.h"
 #include "store/dates.h"
@@ -198,6 +198,7 @@ void RowCommand() {
     OutputRow = static_cast<WORD>(RecordFirstRow + n - 1);
     RowSet = 1;
   }
+  if (BreakLevel == 0) ResetTextStyle();
   PageResume = 0;
   OutputColumn = 0;
   LineHasOutput = 0;
@@ -258,6 +259,16 @@ void NextCommand() {
   }
 }
 
+// SPA n: after output on the line, the next output moves on by n - 1
+// blanks of the report font and the column mode becomes n.
+void SpaceCommand() {
+  const WORD n = ParseBoundedNumber(9);
+  if (CommandError || !InDocumentPass() || !LineHasOutput || n <= 1) return;
+  ColumnMode = static_cast<BYTE>(n);
+  const int ppi = ReportPixelsPerInch > 0 ? ReportPixelsPerInch : 96;
+  OutputColumn = static_cast<WORD>(OutputColumn + (n - 1) * BlankWidth * 16 / ppi);
+}
+
 void InCommand() {
   if (NegateNext) {
     InFieldMode = 2;
@@ -292,6 +303,10 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
     case 'B':
       if (c1 == 'R') {
         BreakCommand();
+        return true;
+      }
+      if (c1 == 'G') {
+        StyleValueCommand(StyleField::Background, FALSE);
         return true;
       }
       break;
@@ -352,7 +367,36 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
         FootCommand();
         return true;
       }
+      if (c1 == 'O' && c2 == 'N') {
+        StyleValueCommand(StyleField::Font, FALSE);
+        return true;
+      }
       break;
+    case 'G':
+      if (c1 == 'H') {
+        StyleValueCommand(StyleField::Colour, TRUE);
+        return true;
+      }
+      if (c1 == 'F') {
+        StyleValueCommand(StyleField::Font, TRUE);
+        return true;
+      }
+      if (c1 == 'S' && c2 == 'I') {
+        StyleValueCommand(StyleField::Size, TRUE);
+        return true;
+      }
+      if (c1 == 'S' && c2 == 'T') {
+        StyleLettersCommand(TRUE);
+        return true;
+      }
+      if (c1 == 'B') {
+        StyleValueCommand(StyleField::Background, TRUE);
+        return true;
+      }
+      break;
+    case 'H':
+      StyleValueCommand(StyleField::Colour, FALSE);
+      return true;
     case 'I':
       if (c1 == 'M') {
         if (InDocumentPass()) SetHeaderByte(29, 1);
@@ -445,6 +489,18 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
       }
       if (c1 == 'T' && c2 == 'R') {
         if (InDocumentPass()) SetHeaderByte(29, 0);
+        return true;
+      }
+      if (c1 == 'T' && c2 == 'Y') {
+        StyleLettersCommand(FALSE);
+        return true;
+      }
+      if (c1 == 'I') {
+        StyleValueCommand(StyleField::Size, FALSE);
+        return true;
+      }
+      if (c1 == 'P') {
+        SpaceCommand();
         return true;
       }
       if (c1 == 'U') {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "report/report_output.h"
 #include "search/search_test_support.h"
 
 namespace {
@@ -235,6 +236,34 @@ struct ErrorCase {
 
 class InterpreterTest : public SearchFixture {};
 
+TEST_F(InterpreterTest, TextStyleAndSpaceCommandsActInTheDocumentPass) {
+  OpenFile("document\ntext \"alpha beta\"\n");
+  ResetTextStyle();
+  ASSERT_EQ(Matches("{FON 2} {SIZ 12} {HUE 3} {BG 4} {STY B} {GSI 20} alpha"),
+            std::vector<DWORD>{1});
+  EXPECT_EQ(CurrentTextStyle.font, 2);
+  EXPECT_EQ(CurrentTextStyle.size, 12);  // the group form acts only at group ends
+  EXPECT_EQ(CurrentTextStyle.colour, 3);
+  EXPECT_EQ(CurrentTextStyle.background, 4);
+  EXPECT_EQ(CurrentTextStyle.bold, 1);
+  // SPA moves on only after output on the line.
+  BlankWidth = 6;
+  ReportPixelsPerInch = 96;
+  LineHasOutput = 0;
+  OutputColumn = 10;
+  ScanPos = "SPA 3}";
+  DocumentPass = 1;
+  DispatchBraceCommand();
+  EXPECT_EQ(OutputColumn, 10);
+  LineHasOutput = 1;
+  ScanPos = "SPA 3}";
+  DispatchBraceCommand();
+  EXPECT_EQ(OutputColumn, 10 + 2 * 6 * 16 / 96);
+  EXPECT_EQ(ColumnMode, 3);
+  DocumentPass = 0;
+  ResetTextStyle();
+}
+
 TEST_F(InterpreterTest, CommandErrorsShowTheRestOfTheCommandText) {
   OpenFile("document\ntext \"alpha beta\"\n");
   const ErrorCase cases[] = {
@@ -255,6 +284,11 @@ TEST_F(InterpreterTest, CommandErrorsShowTheRestOfTheCommandText) {
       {"{MAR 0 96} alpha", nullptr},
       {"{COL 0} {ROW 0} alpha", nullptr},
       {"{FUZZY :2} alpha", nullptr},
+      {"{FON 256} alpha", "Befehls-Fehler bei: FON 256} alpha"},
+      {"{SPA 10} alpha", "Befehls-Fehler bei: SPA 10} alpha"},
+      {"{HUE} alpha", "Befehls-Fehler bei: HUE} alpha"},
+      {"{FON 2} {SIZ 12} {HUE 3} {BG 4} {STY B} alpha", nullptr},
+      {"{GFO 1} {GSI 9} {GHU 2} {GBG 1} {GST U} {SPA 3} alpha", nullptr},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.query);
