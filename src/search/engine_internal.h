@@ -247,6 +247,11 @@ LPCSTR SkipLeadingArticle(LPCSTR start, LPCSTR end);
 // has none). KeyDescending: the option D of the last options read.
 LPCSTR ParseColonOptions(char command);
 int BuildFieldKey();
+// The option F: from the first record of the current document, MatchPtr
+// at its first byte above blank and the length of the text from there up
+// to `endChar` (included when field names go with values), a byte 0 or
+// 1 or a line break; up to the first blank when `endChar` is a blank.
+WORD FirstTextLength(char endChar);
 BOOL KeyDescending();
 void SetTotalsDecimalDigit(char digit);
 // 2 when totals were shown, else 0.

@@ -226,6 +226,8 @@ struct KeyOptions {
   char decimals = 0;  // TOTAL: a digit character
   bool thousands = false, currency = false;  // TOTAL :C and :D
   bool blankLine = false, pageBreak = false, emptyRow = false;  // BREAK :S :T :D
+  bool fromStart = false;  // F: the document's first text is the key
+  WORD length = 0;         // its length (at MatchPtr)
 };
 
 KeyOptions Key;
@@ -233,6 +235,8 @@ std::array<std::array<double, kLevels>, kMaxSlots> Sums;
 std::array<std::array<char, 258>, kMaxSlots> StoredKeys;  // [0] == 1: no key yet
 std::array<BYTE, 10> KeyPrinted{};
 WORD NewGroupLevel = 9;
+
+int FinishFieldKey();
 
 }  // namespace
 
@@ -242,8 +246,22 @@ LPCSTR ParseColonOptions(char command) {
   MatchPtr = nullptr;
   WildcardMask = 3;
   if (*ScanPos == ':') {
-    for (++ScanPos; static_cast<BYTE>(*ScanPos) > 32; ++ScanPos) {
+    for (++ScanPos; static_cast<BYTE>(*ScanPos) > 32 && !(Key.fromStart && *ScanPos == '}');
+         ++ScanPos) {
       const char c = static_cast<char>(UpperChar(static_cast<BYTE>(*ScanPos)));
+      if (c == 'F') {
+        // The character after the F ends the first text; "}" or a blank
+        // there counts as a blank and stays.
+        const BYTE next = static_cast<BYTE>(ScanPos[1]);
+        char endChar = ' ';
+        if (next > 32 && next != '}') {
+          endChar = static_cast<char>(next);
+          ++ScanPos;
+        }
+        Key.fromStart = true;
+        if (DocumentPass) Key.length = FirstTextLength(endChar);
+        continue;
+      }
       if (command == 'B' && c == 'S') { Key.blankLine = true; continue; }
       if (command == 'B' && c == 'T') { Key.pageBreak = true; continue; }
       if (command == 'B' && c == 'D') { Key.emptyRow = true; continue; }
@@ -277,15 +295,47 @@ LPCSTR ParseColonOptions(char command) {
           break;
       }
     }
+    if (Key.fromStart) {
+      // No term follows: the options end at their last character.
+      TermLength = 0;
+      return ScanPos - 1;
+    }
     ScanPos = SkipBlanks(ScanPos);
   }
   if (Key.wordMode) FieldKind = 6;
   return ParseSearchTerm();
 }
 
+WORD FirstTextLength(char endChar) {
+  GoToDocumentStart();
+  const BYTE* p = CurrentRecordText();
+  const BYTE* end = CurrentRecordTextEnd();
+  while (p < end && *p <= 32 && *p > 1) p += (*p == 27 && p + 1 < end) ? 2 : 1;
+  MatchPtr = p;
+  const BYTE* q = p;
+  if (static_cast<BYTE>(endChar) > 32) {
+    while (q < end && *q > 1 && *q != 28 && *q != static_cast<BYTE>(endChar))
+      q += (*q == 27 && q + 1 < end) ? 2 : 1;
+    if (q < end && *q == static_cast<BYTE>(endChar) && HeaderByte(30)) ++q;
+  } else {
+    while (q < end && *q > 32) ++q;
+  }
+  return static_cast<WORD>(std::min<std::ptrdiff_t>(q - p, 0xFFFF));
+}
+
 // The key of the current document in MessageText; 0 (and the document
 // does not qualify) when the term is not found or its date does not parse.
 int BuildFieldKey() {
+  if (Key.fromStart) {
+    if (!MatchPtr || MatchPtr == kNoTermSearched) {
+      CommandError = kCmdNotQualified;
+      return 0;
+    }
+    const BYTE* end = MatchPtr + std::min<WORD>(Key.length, 255);
+    if (end > CurrentRecordTextEnd()) end = CurrentRecordTextEnd();
+    ExpandBlankRuns(MatchPtr, end);
+    return FinishFieldKey();
+  }
   GoToDocumentStart();
   if (!FindTermInDocument(CurrentRecordText())) {
     CommandError = kCmdNotQualified;
@@ -319,12 +369,23 @@ int BuildFieldKey() {
     end = start;
     while (end < textEnd && *end > 32) ++end;
   }
-  if (Key.wordMode == 1) {
-    const BYTE* w = end;
-    while (w > start && w[-1] > 32 && w[-1] != FieldChar()) --w;
-    start = w;
-  }
   ExpandBlankRuns(start, end);
+  return FinishFieldKey();
+}
+
+namespace {
+
+// Steps 4 to 7 of a key in MessageText: the word modes, the empty key, the
+// width and the case.
+int FinishFieldKey() {
+  if (Key.wordMode == 1) {
+    const std::size_t n = std::strlen(MessageText);
+    std::size_t w = n;
+    while (w > 0 && static_cast<BYTE>(MessageText[w - 1]) > 32 &&
+           static_cast<BYTE>(MessageText[w - 1]) != FieldChar())
+      --w;
+    std::memmove(MessageText, MessageText + w, n - w + 1);
+  }
   if (Key.wordMode == 2) {
     LPCSTR s = SkipLeadingArticle(MessageText, MessageText + std::strlen(MessageText));
     std::memmove(MessageText, s, std::strlen(s) + 1);
@@ -339,9 +400,13 @@ int BuildFieldKey() {
     const int decimals = (d >= '0' && d <= '9') ? d - '0' : 2;
     std::snprintf(MessageText, kMessageTextSize, "%0*.*f", Key.width, decimals, CurrentValue);
   }
+  for (char* c = MessageText; *c; ++c)
+    if (static_cast<BYTE>(*c) < 32) *c = ' ';
   if (Key.upper) UpperString(MessageText);
   return 1;
 }
+
+}  // namespace
 
 BOOL KeyDescending() {
   return Key.descending;

@@ -86,6 +86,23 @@ TEST_F(SortQueryTest, DocumentsComeInTheOrderOfTheKeys) {
   }
 }
 
+TEST_F(SortQueryTest, TheOptionFSortsByTheFirstTextOfEachDocument) {
+  OpenFile(
+      "document\ntext \"Zeta, erste Zeile\"\n"
+      "document\ntext \"  Alpha Beta, zweite\"\n"
+      "document\ntext \"Mitte\"\n"
+      "document\ntext \"Alpha, Omega\"\n");
+  // F alone: the first word; F with a character: the text up to it.
+  EXPECT_EQ(Matches("{SORT :F}"), (std::vector<DWORD>{2, 4, 3, 1}));
+  EXPECT_EQ(Matches("{SORT :F,}"), (std::vector<DWORD>{4, 2, 3, 1}));
+  EXPECT_EQ(Matches("{SORT :DF,}"), (std::vector<DWORD>{1, 3, 2, 4}));
+  // With field names written with their values the end character counts.
+  SetHeaderByte(30, 1);
+  EXPECT_EQ(Matches("{SORT :F,}"), (std::vector<DWORD>{2, 4, 3, 1}));
+  SetHeaderByte(30, 0);
+  EXPECT_EQ(SyntaxError, 0);
+}
+
 TEST_F(SortQueryTest, PastTheLastSortedDocumentNoRecordIsCurrent) {
   OpenFile(kFile);
   EXPECT_EQ(Matches("{SORT NAME[}"), (std::vector<DWORD>{2, 5, 1, 4, 6}));
