@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "querydlg/clause_dialogs.h"
 #include "search/search_engine.h"
 #include "shell/frame.h"
 #include "shell/frame_window.h"
@@ -34,9 +35,27 @@ int SortKeyCount = 0;
 namespace {
 
 constexpr std::size_t kTemplateChainHead = 69;
+
+// In ClauseDialog order.
+const ClauseDialogEntry kClauseDialogs[] = {
+    {"Query2", WORDMSGPROC, WordQueryClause},
+    {"INFIELD", nullptr, InFieldQueryClause},
+    {"DATE_SEARCH", nullptr, gDateDialogState.clause},
+    {"Numeric", NUMERICMSGPROC, NumericQueryClause},
+    {"VICINITY", nullptr, VicinityQueryClause},
+    {"SORT", nullptr, SelectionSortClause},
+};
 constexpr int kHistoryEntryLimit = 254;
 
 }  // namespace
+
+const ClauseDialogEntry& ClauseDialogOf(ClauseDialog which) { return kClauseDialogs[static_cast<int>(which)]; }
+
+int RunClauseDialog(ClauseDialog which, HWND owner, LPARAM param) {
+  const ClauseDialogEntry& entry = ClauseDialogOf(which);
+  if (!entry.proc) return 0;
+  return DialogBoxParam(ProgramInstanceHandle, entry.templateName, owner, entry.proc, param);
+}
 
 // --- The open file ---------------------------------------------------------------
 

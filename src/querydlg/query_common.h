@@ -58,6 +58,25 @@ extern VicinityDialogState gVicinityDialogState;
 extern std::array<SortKeyText, kSortKeyCount> SortKeyList;
 extern int SortKeyCount;
 
+// --- The clause dialogs the combined query opens -------------------------------
+
+// One clause dialog as a button of the combined query runs it: its
+// template, its procedure and the clause buffer it leaves its clause in
+// after OK. An entry without a procedure is a dialog not built yet: its
+// button counts as cancelled. The word and numeric entries are filled in
+// here; the files of the in-field, date, vicinity and sort dialogs fill in
+// theirs in query_common.cpp.
+struct ClauseDialogEntry {
+  LPCSTR templateName;
+  DLGPROC proc;
+  const char* clause;
+};
+enum class ClauseDialog { Word, InField, Date, Numeric, Vicinity, Sort };
+const ClauseDialogEntry& ClauseDialogOf(ClauseDialog which);
+// Runs it modally over `owner` with `param`; its result, or 0 when it is
+// not built.
+int RunClauseDialog(ClauseDialog which, HWND owner, LPARAM param = 0);
+
 // --- Typing limits (characters) ----------------------------------------------
 
 constexpr int kDateFieldLimit = 39;

@@ -4,7 +4,14 @@
 #include "querydlg/query_dialogs.h"
 
 #include "querydlg/clause_dialogs.h"
+#include "querydlg/combined_query.h"
 #include "querydlg/query_common.h"
+#include "querydlg/search_list.h"
+#include "report/export_command.h"
+#include "search/search_engine.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "view/docwindow.h"
 
 namespace {
 
@@ -53,7 +60,18 @@ void CmdCountWords(HWND owner) {
 }
 
 void CmdSort(HWND) {}
-void CmdCombinedQuery(HWND) {}
+void CmdCombinedQuery(HWND owner) {
+  if (!QueryDialogsAvailable()) return;
+  OutputSelection = 0;
+  int result = DialogBox(ProgramInstanceHandle, "REPORT_SELECTION", owner, ReportSelectionDlgProc);
+  if (result != 1) return;
+  if (OutputRedirection) return;
+  PutQueryText("");
+  if (gSettings.requestDialog == 1) ShowCommandTextBox(SearchListCommandText(SearchList));
+  if (!WriteSearchListRunForm()) return;
+  RunQuery();
+  InvalidateDocWindow(nullptr);
+}
 void CmdSearchAllFiles(HWND) {}
 void CmdIndexWordList(HWND) {}
 
