@@ -10,6 +10,7 @@
 #include "report/output_buffer.h"
 #include "report/rtf_writer.h"
 #include "store/linestore.h"
+#include "store/stored_objects.h"
 #include "view/docwindow.h"
 
 namespace {
@@ -269,6 +270,47 @@ TEST_F(RtfBufferTest, AWriteBeyondTheDiskBudgetStopsTheExportWithItsBox) {
   EXPECT_EQ(shelltest::ReadWholeFile(path), "1234");
   StopRequested = 0;
   DiskFullFlag = FALSE;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace exporttest;
+
+class RtfObjectsTest : public ExportSession {};
+
+// The bitmap's bits as GDI holds them: rows of two bytes, of which the
+// eight pixels fill the first.
+TEST_F(RtfObjectsTest, APictureBecomesAPictGroupWithItsBitsInHex) {
+  Open("picture p kind=0 width=8 height=2 rowbytes=2 dispwidth=16 dispheight=4\n"
+       "data fill 4 170\n"
+       "document one\n  text \"vor\\x1Fnach\"\n  entry line=0 col=0 pictures=p\n  entry col=3 picture=0\n");
+  SetSeparator(1);
+  const std::string rtf = Export(kExportCurrent, "bild.rtf", {.type = 1});
+  EXPECT_NE(rtf.find("vor{\\pict\\wbitmap0\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2\\picw8\\pich2"
+                     "\\picwgoal1440\\pichgoal360\r\nAA00AA00\r\n}nach"),
+            std::string::npos)
+      << rtf;
+  EXPECT_TRUE(OneClosedGroup(rtf));
+}
+
+TEST_F(RtfObjectsTest, TheClipboardCopyCarriesItsLinksAndTheExportDoesNot) {
+  Open("link netz kind=8 first=\"http://example.org/{x}\"\n"
+       "document one\n  text \"ein Link hier\\nweiter\"\n"
+       "  entry line=0 col=4 link=netz\n  entry col=8 linkend\n");
+  SetSeparator(1);
+  const std::string exported = Export(kExportCurrent, "link.rtf", {.type = 1});
+  EXPECT_EQ(exported.find("hlinkstart"), std::string::npos) << exported;
+  SelAnchorLine = 0, SelAnchorColumn = 0;
+  CaretLine = SelExtentLine = 1, CaretColumn = SelExtentColumn = 3;
+  Command(2200);
+  const std::string rtf = platform::testing::ClipboardBytes(RegisterClipboardFormat("Rich Text Format"));
+  EXPECT_NE(rtf.find("ein {\\*\\hlinkstart {\\type 8;\\file "), std::string::npos) << rtf;
+  std::string joined;
+  for (char c : rtf)
+    if (c != '\r' && c != '\n') joined += c;
+  EXPECT_NE(joined.find(";\\title http://example.org/\\{x\\};}}Link{\\*\\hlinkend} hier"), std::string::npos) << rtf;
 }
 
 }  // namespace
