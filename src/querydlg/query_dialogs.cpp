@@ -5,8 +5,12 @@
 
 #include "querydlg/clause_dialogs.h"
 #include "querydlg/combined_query.h"
+#include "querydlg/date_dialogs.h"
+#include "querydlg/infield_dialog.h"
 #include "querydlg/query_common.h"
 #include "querydlg/search_list.h"
+#include "querydlg/sort_dialog.h"
+#include "querydlg/vicinity_dialog.h"
 #include "report/export_command.h"
 #include "search/search_engine.h"
 #include "shell/settings.h"
@@ -30,7 +34,11 @@ void CmdFieldOutput(HWND owner) {
   RunClauseDialogCommand(owner, command);
 }
 
-void CmdFieldSearch(HWND) {}
+void CmdFieldSearch(HWND owner) {
+  ClauseCommand command{"INFIELD", INFIELDMSGPROC};
+  command.clause = InFieldQueryClause;
+  RunClauseDialogCommand(owner, command);
+}
 
 void CmdNumericSearch(HWND owner) {
   ClauseCommand command{"NUMERIC", NUMERICMSGPROC};
@@ -46,10 +54,34 @@ void CmdShowSearch(HWND owner) {
   RunClauseDialogCommand(owner, command);
 }
 
-void CmdVicinitySearch(HWND) {}
-void CmdDateSearchRange(HWND) {}
-void CmdDateCompare(HWND) {}
-void CmdDateSearchSingle(HWND) {}
+void CmdVicinitySearch(HWND owner) {
+  ClauseCommand command{"VICINITY", VICINITYMSGPROC};
+  command.outcome = ClauseOutcome::OkFlag;
+  command.okFlag = &VicinityDialogOk;
+  command.clause = VicinityQueryClause;
+  RunClauseDialogCommand(owner, command);
+}
+
+// The range and single-date templates follow the file's date order.
+void CmdDateSearchRange(HWND owner) {
+  if (!QueryDialogsAvailable()) return;
+  ClauseCommand command{DateRangeTemplate(FileDateOrder()), CALENDARMSGPROC};
+  command.clause = gDateDialogState.clause;
+  RunClauseDialogCommand(owner, command);
+}
+
+void CmdDateCompare(HWND owner) {
+  ClauseCommand command{"CAL_TO", CAL_TOMSGPROC};
+  command.clause = gDateDialogState.clause;
+  RunClauseDialogCommand(owner, command);
+}
+
+void CmdDateSearchSingle(HWND owner) {
+  if (!QueryDialogsAvailable()) return;
+  ClauseCommand command{SingleDateTemplate(FileDateOrder()), CALSINGLEMSGPROC};
+  command.clause = gDateDialogState.clause;
+  RunClauseDialogCommand(owner, command);
+}
 
 void CmdCountWords(HWND owner) {
   ClauseCommand command{"COUNT_WORD", CountWordsDlgProc};
@@ -59,7 +91,13 @@ void CmdCountWords(HWND owner) {
   RunClauseDialogCommand(owner, command);
 }
 
-void CmdSort(HWND) {}
+void CmdSort(HWND owner) {
+  ClauseCommand command{"SORT", SORTMSGPROC, 3300};
+  command.outcome = ClauseOutcome::OkFlag;
+  command.okFlag = &SortDialogOk;
+  command.clause = SelectionSortClause;
+  RunClauseDialogCommand(owner, command);
+}
 void CmdCombinedQuery(HWND owner) {
   if (!QueryDialogsAvailable()) return;
   OutputSelection = 0;
