@@ -131,7 +131,6 @@ void TypingBeep() {
 
 void PostBackspace(HWND d, int box) {
   PostMessage(Item(d, box), WM_KEYDOWN, VK_BACK, 0);
-  PostMessage(Item(d, box), WM_CHAR, VK_BACK, 0);
   PostMessage(Item(d, box), WM_KEYUP, VK_BACK, 0);
 }
 
