@@ -63,9 +63,32 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+index_testing::ReadHook TreeReadHook = nullptr;
+
 bool ReadAt(HFILE file, DWORD position, std::span<BYTE> out) {
   if (_llseek(file, static_cast<LONG>(position), 0) != static_cast<LONG>(position)) return false;
   return _lread(file, out.data(), static_cast<UINT>(out.size())) == out.size();
+}
+
+// Another station may hold the tree while it rewrites it: in network mode
+// a short read of the tree is tried again at once, up to 1,000 more times.
+constexpr int kNetworkReadRetries = 1000;
+constexpr char kTimeoutText[] = "Index ist gesperrt -- Zeit\xFC" "berschreitung";
+
+bool ReadTree(DWORD position, std::span<BYTE> out) {
+  if (TreeReadHook && !TreeReadHook(position)) return false;
+  return ReadAt(IndexTreeHandle, position, out);
+}
+
+// 1 read; 0 short outside network mode; -1 still short after the retries
+// (the timeout box has been shown).
+int ReadTreeRetrying(DWORD position, std::span<BYTE> out) {
+  if (ReadTree(position, out)) return 1;
+  if (!NetworkLocking) return 0;
+  for (int i = 0; i < kNetworkReadRetries; ++i)
+    if (ReadTree(position, out)) return 1;
+  MessageBox(nullptr, kTimeoutText, kProduct, MB_OK);
+  return -1;
 }
 
 DWORD FileLength(HFILE file) {
@@ -162,6 +185,8 @@ int OpenMode() {
 
 }  // namespace
 
+void index_testing::SetTreeReadHook(ReadHook hook) { TreeReadHook = hook; }
+
 void InitNodeCache() {
   for (auto& slot : NodeCache) std::memset(slot.data(), 0xFF, 4);
   LastUsedSlot = kCacheSlots - 1;
@@ -177,8 +202,7 @@ void MakeIndexFileNames() {
 
 int ReadIndexRoot() {
   RootBuffer.fill(0);
-  if (!ReadAt(IndexTreeHandle, 0, RootBuffer)) return -1;
-  return 1;
+  return ReadTreeRetrying(0, RootBuffer) == 1 ? 1 : -1;
 }
 
 int OpenIndexFiles() {
@@ -269,9 +293,13 @@ int ReadIndexNode(IndexCursor& cursor, int level, DWORD position) {
     if (found < 0) {
       found = (LastUsedSlot + 1) % kCacheSlots;
       auto& slot = NodeCache[static_cast<std::size_t>(found)];
-      bool ok = ReadAt(IndexTreeHandle, position, slot);
+      const int read = ReadTreeRetrying(position, slot);
+      if (read == -1) {
+        std::memset(slot.data(), 0xFF, 4);
+        return -1;
+      }
       ByteReader id(slot);
-      if (!ok || id.U32() != position) {
+      if (read != 1 || id.U32() != position) {
         std::memset(slot.data(), 0xFF, 4);
         return IndexDamaged();
       }
@@ -294,7 +322,6 @@ DWORD LockIndex() {
     return 0;
   }
   if (ReadIndexRoot() != 1) {
-    MessageBox(nullptr, "Index ist gesperrt -- Zeit\xFC" "berschreitung", kProduct, MB_OK);
     UnlockIndex(length);
     return 0;
   }

@@ -105,3 +105,10 @@ int IndexFindOrNext(IndexEntryRecord& entry, IndexCursor& cursor, bool exact);
 int IndexDamaged();
 // "%s - Datensatznummer %ld" in the "Noctil Index" box.
 void ShowIndexFileError(int kind, long position);
+
+namespace index_testing {
+// Called before every read of the tree file with its position; a false
+// answer makes the read short, as a read of a tree another station holds.
+using ReadHook = bool (*)(DWORD position);
+void SetTreeReadHook(ReadHook hook);
+}  // namespace index_testing

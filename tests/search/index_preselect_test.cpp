@@ -14,6 +14,7 @@
 #include "search/search_test_support.h"
 #include "search/word_index.h"
 #include "shell/startup_tables.h"
+#include "store/record_cache.h"
 
 namespace {
 
@@ -340,6 +341,65 @@ TEST_F(IndexPreselectTest, GeneratedFilesMatchTheFullScan) {
                            "hund katze {OR} wasser", "{NOT} meier", "3,5 {OR} halle",
                            "wald {AND} baum {OR} hund {AND} katze"};
   for (const char* q : queries) ExpectSameAsFullScan(q, true);
+}
+
+// Network mode: reads of the tree are tried again while another station
+// holds it; a tree that stays unreadable, or a lock that is not obtained,
+// ends the lookup after its box, and the query scans every document.
+int gFailingReads = 0;
+bool FailSomeReads(DWORD) {
+  if (gFailingReads == 0) return true;
+  if (gFailingReads > 0) --gFailingReads;
+  return false;
+}
+
+class NetworkIndexTest : public IndexPreselectTest {
+ protected:
+  void SetUp() override {
+    IndexPreselectTest::SetUp();
+    Build(kSmall);
+    CloseIndexIfOpen();
+    NetworkLocking = 1;
+    store_testing::SetLockWaitInterval(1);
+    index_testing::SetTreeReadHook(FailSomeReads);
+  }
+  void TearDown() override {
+    index_testing::SetTreeReadHook(nullptr);
+    gFailingReads = 0;
+    CloseIndexIfOpen();
+    NetworkLocking = 0;
+    IndexPreselectTest::TearDown();
+  }
+};
+
+TEST_F(NetworkIndexTest, ShortTreeReadsAreTriedAgain) {
+  ASSERT_TRUE(IndexAvailable());
+  gFailingReads = 999;
+  EXPECT_EQ(Count("katze"), 3u);
+  EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(NetworkIndexTest, ATreeThatStaysUnreadableTimesOut) {
+  ASSERT_TRUE(IndexAvailable());
+  gFailingReads = -1;
+  const std::vector<DWORD> found = Starts("katze");
+  EXPECT_EQ(source_, kSourceFileOrder);
+  EXPECT_EQ(found.size(), 3u);
+  ASSERT_FALSE(boxes_.Boxes().empty());
+  EXPECT_EQ(boxes_.Boxes()[0].text, "Index ist gesperrt -- Zeit\xFC" "berschreitung");
+}
+
+TEST_F(NetworkIndexTest, ALockHeldElsewhereEndsTheLookup) {
+  ASSERT_TRUE(IndexAvailable());
+  docfile_test::OtherStation other(Path("test.idx"), 0, image_.layout.tableOffset);
+  // The user gives up waiting in the wait box.
+  dialogs_.OnEvery("CSEL").Press(IDCANCEL);
+  const std::vector<DWORD> found = Starts("katze");
+  EXPECT_EQ(source_, kSourceFileOrder);
+  EXPECT_EQ(found.size(), 3u);
+  ASSERT_FALSE(boxes_.Boxes().empty());
+  EXPECT_EQ(boxes_.Boxes().back().text,
+            "Index kann nicht gesperrt werden - Index m\xF6glicherweise fehlerhaft");
 }
 
 }  // namespace
