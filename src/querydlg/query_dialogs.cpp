@@ -11,6 +11,7 @@
 #include "querydlg/search_list.h"
 #include "querydlg/sort_dialog.h"
 #include "querydlg/vicinity_dialog.h"
+#include "querydlg/word_list_dialog.h"
 #include "report/export_command.h"
 #include "search/search_engine.h"
 #include "shell/settings.h"
@@ -111,7 +112,7 @@ void CmdCombinedQuery(HWND owner) {
   InvalidateDocWindow(nullptr);
 }
 void CmdSearchAllFiles(HWND) {}
-void CmdIndexWordList(HWND) {}
+void CmdIndexWordList(HWND owner) { RunIndexWordListCommand(owner); }
 
 int SearchNextFile() { return 0; }
 void EndMultiFileSearch() {}

@@ -213,6 +213,32 @@ int LookupIndexTerm(std::string_view term, bool exact, HitSet& out) {
   return r;
 }
 
+long PostingDocumentCount(const IndexEntryRecord& e) {
+  if (e.type == 1) return e.posting >= 1 && e.posting <= DocCount() ? 1 : -1;
+  const bool bitmap = e.type == 2;
+  DWORD position = e.posting;
+  long total = 0;
+  for (DWORD steps = 0; position != 0; ++steps) {
+    if (steps > ChainLimit()) return -1;
+    std::array<BYTE, 8> head{};
+    if (!ReadPosting(position, head)) return -1;
+    ByteReader r(head);
+    const DWORD next = r.U32();
+    DWORD count;
+    if (bitmap) {
+      count = r.U32();
+    } else {
+      const WORD capacity = r.U16();
+      count = r.U16();
+      if (count > capacity) return -1;
+    }
+    total += count;
+    if (total > static_cast<long>(DocCount()) * (steps + 1) || next == position) return -1;
+    position = next;
+  }
+  return total;
+}
+
 int ScanIndexWords(const std::function<bool(const char* key)>& match, HitSet& out) {
   out.Clear();
   if (!IndexAvailable()) return -1;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/word_index.h"
 #include "wintypes.h"
 
 struct HitSet {
@@ -43,6 +44,11 @@ int LookupIndexTerm(std::string_view term, bool exact, HitSet& out);
 // words under one lock), ORed into one bitmap: 1 done (the set may be
 // empty), -1 an error.
 int ScanIndexWords(const std::function<bool(const char* key)>& match, HitSet& out);
+
+// The number of documents of one index word's posting, from the block
+// heads (the bitmap blocks' and list blocks' own counts); -1 when the
+// posting is damaged.
+long PostingDocumentCount(const IndexEntryRecord& entry);
 
 // AND and OR leave the result in b and consume a. OR of lists returns false
 // on overflow (b is then empty): the index cannot answer that query.

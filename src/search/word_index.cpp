@@ -16,6 +16,7 @@
 #include "store/record_cache.h"
 #include "user_msgbox.h"
 
+BOOL IndexReopened = 0;
 BOOL IndexFilesOpen = 0;
 HFILE PostingFileHandle = 0;
 HFILE IndexTreeHandle = 0;
@@ -226,6 +227,7 @@ int OpenIndexFiles() {
   ByteReader trailer(std::span<const BYTE>(RootBuffer).subspan(kIndexNodeSize));
   if (trailer.U32() != want) return OpenFailed(kNotCorrect);
   IndexFilesOpen = 1;
+  IndexReopened = 1;
   return 1;
 }
 

@@ -29,6 +29,9 @@ constexpr int kIndexMaxLevels = 8;
 
 // 1 while the index files of the current file are open.
 extern BOOL IndexFilesOpen;
+// Set each time the index files are opened (the word list then starts
+// again at "A").
+extern BOOL IndexReopened;
 extern HFILE PostingFileHandle;
 extern HFILE IndexTreeHandle;
 extern DWORD BitmapBlockSize;
