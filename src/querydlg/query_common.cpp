@@ -7,6 +7,10 @@
 #include <cstring>
 
 #include "querydlg/clause_dialogs.h"
+#include "querydlg/date_dialogs.h"
+#include "querydlg/infield_dialog.h"
+#include "querydlg/sort_dialog.h"
+#include "querydlg/vicinity_dialog.h"
 #include "search/search_engine.h"
 #include "shell/frame.h"
 #include "shell/frame_window.h"
@@ -39,11 +43,11 @@ constexpr std::size_t kTemplateChainHead = 69;
 // In ClauseDialog order.
 const ClauseDialogEntry kClauseDialogs[] = {
     {"Query2", WORDMSGPROC, WordQueryClause},
-    {"INFIELD", nullptr, InFieldQueryClause},
-    {"DATE_SEARCH", nullptr, gDateDialogState.clause},
+    {"INFIELD", INFIELDMSGPROC, InFieldQueryClause},
+    {"DATE_SEARCH", DATE_SEARCHMSGPROC, gDateDialogState.clause},
     {"Numeric", NUMERICMSGPROC, NumericQueryClause},
-    {"VICINITY", nullptr, VicinityQueryClause},
-    {"SORT", nullptr, SelectionSortClause},
+    {"VICINITY", VICINITYMSGPROC, VicinityQueryClause},
+    {"SORT", SORTMSGPROC, SelectionSortClause},
 };
 constexpr int kHistoryEntryLimit = 254;
 

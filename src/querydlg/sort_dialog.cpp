@@ -460,7 +460,7 @@ void OnCommand(HWND d, int id, int code) {
     case IDOK: OnOk(d); break;
     case IDCANCEL:
       SortDialogOk = 0;
-      EndSort(d, IDCANCEL);
+      EndSort(d, 0);
       break;
     case kHelp: SendMessage(d, UM_HELP, 0, 0); break;
     default: break;

@@ -321,6 +321,11 @@ void OnInit(HWND d) {
   VicinityDialogOk = 0;
   gVic.changedInDialog = false;
   if (!v.unit) v.unit = 'W';
+  // A first opening offers one word after, not the same unit.
+  if (v.distance.empty() && v.first.empty() && !v.firstLine) {
+    v.distance = "1";
+    if (!v.direction) v.direction = 'A';
+  }
   gVic.saved = {v.unit, v.output, v.direction};
   CenterQueryDialog(d);
   if (!FileHasWordIndex()) {
@@ -377,7 +382,7 @@ void OnOk(HWND d) {
   if (!Values().second.empty() && !Values().firstLine) AddToSearchHistory(d, kSecondCombo);
   AddToSearchHistory(d, kFirstCombo);
   VicinityDialogOk = 1;
-  EndVicinity(d, IDOK);
+  EndVicinity(d, 1);
 }
 
 void OnCancel(HWND d) {
@@ -386,7 +391,7 @@ void OnCancel(HWND d) {
   v.output = gVic.saved.output;
   v.direction = gVic.saved.direction;
   VicinityDialogOk = 0;
-  EndVicinity(d, IDCANCEL);
+  EndVicinity(d, 0);
 }
 
 void OnComboCommand(HWND d, int code) {
