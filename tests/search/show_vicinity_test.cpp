@@ -87,8 +87,8 @@ TEST_F(ShowVicinityTest, VicinityOfTwoTerms) {
   EXPECT_EQ(Matches("zeile {VIC :L haus}"), std::vector<DWORD>{1});
 }
 
-TEST_F(ShowVicinityTest, UnbuiltOptionsAndMissingTermsAreCommandErrors) {
-  const char* const queries[] = {"{SHOW :2TB haus}", "{SHOW :10R2C5 x}", "{SHOW :F. x}", "{SHOW :2W}"};
+TEST_F(ShowVicinityTest, MissingTermsAreCommandErrors) {
+  const char* const queries[] = {"{SHOW :2W}", "{SHOW}", "alpha {VIC :3W}"};
   for (const char* q : queries) {
     SCOPED_TRACE(q);
     boxes_.Clear();
@@ -97,6 +97,99 @@ TEST_F(ShowVicinityTest, UnbuiltOptionsAndMissingTermsAreCommandErrors) {
     ASSERT_EQ(boxes_.Count(), 1u);
     EXPECT_EQ(boxes_.Last().text.substr(0, 20), "Befehls-Fehler bei: ");
   }
+}
+
+// A document of two records (the second continues the third line) and a
+// short one after it.
+class ContextAcrossRecordsTest : public ShowVicinityTest {
+ protected:
+  void SetUp() override {
+    ShowVicinityTest::SetUp();
+    OpenFile(
+        "set caseOption 1\n"
+        "document\n"
+        "record\ntext \"Hier ist das Ziel der Reise, sonst nichts. ORT[Berlin Mitte]\\n"
+        "Zeile zwei mit Text\\nDritte Zeile am \"\n"
+        "record\ntext \"Ende weiter\\nVierte Zeile\"\n"
+        "document\ntext \"Kurz. Noch was\"\n");
+    CommaListMode = 1;
+  }
+};
+
+struct ListCase {
+  const char* query;
+  Lines lists;
+};
+
+TEST_F(ContextAcrossRecordsTest, UnitsUpToACharacterAndTheFieldBefore) {
+  const ListCase cases[] = {
+      {"{SHOW :T. ziel}", {"\"Ziel der Reise, sonst nichts\""}},
+      {"{SHOW :T, ziel}", {"\"Ziel der Reise\""}},
+      {"{SHOW :Tx ziel}", {"\"Ziel der Reise, sonst nichts. ORT[Berlin Mitte] Zeile zwei mit Te\""}},
+      {"{SHOW :] mitte}", {"\"Berlin Mitte\""}},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(Lists(c.query), c.lists);
+    EXPECT_EQ(boxes_.Count(), 0u);
+  }
+}
+
+TEST_F(ContextAcrossRecordsTest, FirstTextAndPositions) {
+  const ListCase cases[] = {
+      // F with an end character: the first text up to it; F with a unit:
+      // counted from the start of the document.
+      {"{SHOW :F.}", {"\"Hier ist das Ziel der Reise, sonst nichts\"", "\"Kurz\""}},
+      {"{SHOW :F}", {"\"Hier\"", "\"Kurz.\""}},
+      {"{SHOW :2FW}", {"\"Hier ist\"", "\"Kurz. Noch\""}},
+      {"{SHOW :FS}", {"\"Hier ist das Ziel der Reise, sonst nichts.\"", "\"Kurz.\""}},
+      // R and C: from a line and column of the current record.
+      {"{SHOW :10R2C5}", {"\"e zwei mit\""}},
+      {"{SHOW :4R3}", {"\"Drit\""}},
+      // A line range continues into the document's next record.
+      {"{SHOW :R2-3}", {"\"Zeile zwei mit Text Dritte Zeile am Ende weiter\""}},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(Lists(c.query), c.lists);
+    EXPECT_EQ(boxes_.Count(), 0u);
+  }
+}
+
+TEST_F(ContextAcrossRecordsTest, ContextsCrossRecordsButNotDocuments) {
+  const ListCase cases[] = {
+      {"{SHOW :3WA dritte}", {"\"Dritte Zeile am Ende\""}},
+      {"{SHOW :2WB ende}", {"\"Zeile am Ende\""}},
+      {"{SHOW :L ende}", {"\"Dritte Zeile am Ende weiter\""}},
+      {"{SHOW :1LB vierte}", {"\"Dritte Zeile am Ende weiter Vierte\""}},
+      {"{SHOW :5LA vierte}", {"\"Vierte Zeile\""}},
+      {"{SHOW :9WA noch}", {"\"Noch was\""}},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(Lists(c.query), c.lists);
+  }
+  // With "Show All" every hit gives its stretch, the search going on
+  // behind the last one in whichever record it ended.
+  SetHeaderByte(20, 1);
+  EXPECT_EQ(Lists("{SHOW :1WA zeile}"), (Lines{"\"Zeile zwei\",\"Zeile am\",\"Zeile\""}));
+  EXPECT_EQ(Lists("{SHOW :2WA am}"), (Lines{"\"am Ende weiter\""}));
+  SetHeaderByte(20, 0);
+  CommaListMode = 0;
+  EXPECT_EQ(Matches("dritte {VIC :4WB weiter}"), std::vector<DWORD>{1});
+  EXPECT_EQ(Matches("dritte {VIC :3WB weiter}"), std::vector<DWORD>{});
+  EXPECT_EQ(Matches("weiter {VIC :2WA zeile}"), std::vector<DWORD>{});
+  EXPECT_EQ(Matches("weiter {VIC :3WA zeile}"), std::vector<DWORD>{1});
+  EXPECT_EQ(Matches("noch {VIC :9WB vierte}"), std::vector<DWORD>{});
+}
+
+TEST_F(ContextAcrossRecordsTest, AVicinityHitInTheNextRecordIsMarkedThere) {
+  CommaListMode = 0;
+  std::vector<std::vector<search_test::Hit>> hits;
+  ASSERT_EQ(Matches("ende {VIC :3WA dritte}", &hits), std::vector<DWORD>{1});
+  ASSERT_EQ(hits.size(), 1u);
+  // The hit of "dritte" (record 0) and of "ende" at the start of record 1.
+  EXPECT_EQ(hits[0], (std::vector<search_test::Hit>{{0, 81, 6}, {1, 0, 4}}));
 }
 
 }  // namespace
