@@ -257,9 +257,14 @@ void RunListOutput() {
   MDICREATESTRUCT create{kDocWindowClass, OutputRedirection == 'D' ? DocFilePath : title,
                          platform::ProgramInstance(), CW_USEDEFAULT, CW_USEDEFAULT, size, size,
                          static_cast<LONG>(style), 0};
+  // The new window's file is made only after it exists: its activation
+  // must not take up a file position first.
+  const WORD opening = FileOpenInProgress;
+  FileOpenInProgress = 1;
   HWND window = MdiClient ? HWND(LOWORD(SendMessage(MdiClient, WM_MDICREATE, 0,
                                                     reinterpret_cast<LPARAM>(&create))))
                           : HWND();
+  FileOpenInProgress = opening;
   if (!window || !IsWindow(window)) {
     if (tempPath[0]) _unlink(tempPath);
     CloseWorkFiles();

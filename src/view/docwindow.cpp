@@ -102,9 +102,11 @@ void ShowCaretUnlessObjectSelected(HWND hwnd) {
 }
 
 // The file position of the shown document is taken up again unless a file
-// is being opened, a window is closing or a long operation runs.
+// is being opened, a window is closing or a long operation runs. A results
+// window's file holds no records: its lines are all it shows.
 void ResumeFilePosition() {
-  if (DocFileHandle > 0 && !FileOpenInProgress && !ClosingWindow && !BusyFlag)
+  if (DocFileHandle > 0 && !FileOpenInProgress && !ClosingWindow && !BusyFlag &&
+      !ResultsWindowFlag)
     GoToCurrentRecordChecked();
 }
 
