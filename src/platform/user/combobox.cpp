@@ -104,7 +104,9 @@ void Layout(HWND hwnd) {
   RECT r;
   GetClientRect(hwnd, &r);
   int editRight = Kind(*c) == CBS_SIMPLE ? r.right : r.right - ButtonWidth();
-  if (c->edit) MoveWindow(c->edit, 0, 0, std::max(0, editRight), c->editHeight, TRUE);
+  // The edit sits inside the frame the combo draws around its field.
+  if (c->edit)
+    MoveWindow(c->edit, 1, 1, std::max(0, editRight - 2), std::max(0, c->editHeight - 2), TRUE);
   if (Kind(*c) == CBS_SIMPLE && c->list)
     MoveWindow(c->list, 0, c->editHeight, r.right, std::max(0, r.bottom - c->editHeight), TRUE);
 }
@@ -324,6 +326,8 @@ void Paint(HWND hwnd) {
           text = buf;
         }
         TextOut(dc, 3, 3, text.c_str(), static_cast<int>(text.size()));
+        FrameRect(dc, &field, HBRUSH(WORD(COLOR_WINDOWFRAME + 1)));
+      } else {
         FrameRect(dc, &field, HBRUSH(WORD(COLOR_WINDOWFRAME + 1)));
       }
       if (Kind(*c) != CBS_SIMPLE) {

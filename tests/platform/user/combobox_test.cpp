@@ -132,3 +132,29 @@ TEST_F(ComboBoxTest, DoubleClickInTheDroppedListIsCbnDblclk) {
 }
 
 }  // namespace
+
+// An editable combo frames its field: the edit inside leaves the frame's
+// pixels to the combo, so the field shows a box like the list combo's.
+TEST_F(ComboBoxTest, AnEditableComboFramesItsField) {
+  for (DWORD kind : {CBS_DROPDOWN, CBS_DROPDOWNLIST}) {
+    HWND cb = Combo(kind);
+    ASSERT_TRUE(cb);
+    UpdateWindow(cb);
+    HWND edit = GetWindow(cb, GW_CHILD);
+    if (kind == CBS_DROPDOWN) {
+      ASSERT_TRUE(edit);
+      RECT er{};
+      GetWindowRect(edit, &er);
+      RECT cr{};
+      GetWindowRect(cb, &cr);
+      EXPECT_EQ(er.left - cr.left, 1);
+      EXPECT_EQ(er.top - cr.top, 1);
+    }
+    HDC dc = GetDC(cb);
+    const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+    EXPECT_EQ(GetPixel(dc, 0, 5), frame) << "left edge, kind " << kind;
+    EXPECT_EQ(GetPixel(dc, 20, 0), frame) << "top edge, kind " << kind;
+    ReleaseDC(cb, dc);
+    DestroyWindow(cb);
+  }
+}
