@@ -8,7 +8,8 @@
 // the document instead of a hit, R and C from a line and column of the
 // current record. Contexts run over the records of the document, never
 // beyond it: the document's texts are taken one after the other (each up
-// to its end byte) and the units walk that text.
+// to its end byte, a record's end ending its line as on the screen) and
+// the units walk that text.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -285,6 +286,8 @@ struct DocumentText {
       const BYTE* q = p;
       while (q < end && *q > 1) q += (*q == 27 && q + 1 < end) ? 2 : 1;
       if (q > end) q = end;
+      // A record ends its line, as the document shows it.
+      if (!records.empty()) text.push_back(28);
       records.push_back({CurrentRecordPos(), text.size(), static_cast<std::size_t>(q - p)});
       text.insert(text.end(), p, q);
       if (!NextDocumentRecord()) break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "search/doc_history.h"
 #include "search/result_navigator.h"
@@ -200,6 +201,93 @@ TEST_F(ProgramSearchTest, ABreakOfAHigherLevelAfterTheFirstIsACommandError) {
   session_.PumpUntilIdle();
   ASSERT_EQ(boxes_.Count(), 1u);
   EXPECT_EQ(boxes_.Last().text, "Befehls-Fehler bei: BRE 2 BETRAG[} {TALLY}");
+}
+
+constexpr char kThreeLevelFile[] = R"(file windows
+set caseOption 1
+document
+  text "LAND[DE] REGION[Nord] STADT[Hamburg] BETRAG[10] Notiz: Hafen"
+document
+  text "LAND[DE] REGION[Nord] STADT[Hamburg] BETRAG[5]"
+document
+  text "LAND[DE] REGION[Nord] STADT[Kiel] BETRAG[1] Notiz: Hafen"
+document
+  text "LAND[DE] REGION[Sued] STADT[Muenchen] BETRAG[2]"
+document
+  text "LAND[AT] REGION[Ost] STADT[Wien] BETRAG[4]"
+)";
+
+class GroupOutputProgramTest : public ProgramSearchTest {
+ protected:
+  static std::vector<std::string> ResultLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i <= LastLine && i < 100; ++i) lines.push_back(LineText(i));
+    return lines;
+  }
+};
+
+TEST_F(GroupOutputProgramTest, GroupsOfThreeLevels) {
+  std::string path = MakeFile("laender.qel", kThreeLevelFile);
+  ASSERT_EQ(Start(path), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s",
+                "{BRE 3 LAND[} {BRE 2 REGION[} {BRE STADT[} {TALLY} {TOTAL BETRAG[}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  // The keys of the levels not yet shown, then the count and the sum of
+  // each group as it ends, inner levels first; the grand totals last.
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{
+                               "DE Nord Hamburg 2 15.00 ", "Kiel 1 1.00 ", "3 16.00 ",
+                               "Sued Muenchen 1 2.00 ", "1 2.00 ", "4 18.00 ", "AT Ost Wien 1 4.00 ",
+                               "1 4.00 ", "1 4.00 ", "5 22.00 "}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(GroupOutputProgramTest, AReportStyleQueryWithShowTallyTotalAndBreak) {
+  std::string path = MakeFile("laender.qel", kThreeLevelFile);
+  ASSERT_EQ(Start(path), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s",
+                "{BRE REGION[} {SHOW :1WA notiz:} {TALLY} {TOTAL BETRAG[}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  // Only the documents with a note qualify; a group whose documents all
+  // fail still ends with its zero count.
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{"Notiz: Hafen ", "Notiz: Hafen ",
+                                                      "Nord 2 11.00 ", "Sued 0 0.00 ",
+                                                      "Ost 0 0.00 ", "2 11.00 "}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(GroupOutputProgramTest, TheExampleFileGroupedByPlace) {
+  const std::string sample = std::string(NOCTIL_BINARY_DIR) + "/examples/Beispiel.QEL";
+  ASSERT_EQ(Start(sample), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s",
+                "{BRE Ort[} {SHOW Name[} {TALLY} {TOTAL :0 Ort[}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  // Each place's name and count and the sum of its postal codes, then the
+  // grand totals; the deleted document and those without a place are not
+  // counted.
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{
+                               "M\xFCller, Anna ", "50667 K\xF6ln 1 50667 ", "Weber, Klaus ",
+                               "80331 M\xFCnchen 1 80331 ", "Schulz, J\xFCrgen ",
+                               "20095 Hamburg 1 20095 ", "3 151093 "}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(GroupOutputProgramTest, TheExampleFileShowsAContextAcrossRecords) {
+  const std::string sample = std::string(NOCTIL_BINARY_DIR) + "/examples/Beispiel.QEL";
+  ASSERT_EQ(Start(sample), 1);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "{SHOW :2WB zweiter}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  ASSERT_TRUE(ResultsWindow);
+  // The hit is in the document's second record; the two words before it
+  // end the first.
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{"Hamburg Bemerkung[ Zweiter "}));
+  EXPECT_EQ(boxes_.Count(), 0u);
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(ShowVicinityTest, MissingTermsAreCommandErrors) {
   }
 }
 
-// A document of two records (the second continues the third line) and a
-// short one after it.
+// A document of two records (each record ends its line) and a short one
+// after it.
 class ContextAcrossRecordsTest : public ShowVicinityTest {
  protected:
   void SetUp() override {
@@ -109,7 +109,7 @@ class ContextAcrossRecordsTest : public ShowVicinityTest {
         "set caseOption 1\n"
         "document\n"
         "record\ntext \"Hier ist das Ziel der Reise, sonst nichts. ORT[Berlin Mitte]\\n"
-        "Zeile zwei mit Text\\nDritte Zeile am \"\n"
+        "Zeile zwei mit Text\\nDritte Zeile am\"\n"
         "record\ntext \"Ende weiter\\nVierte Zeile\"\n"
         "document\ntext \"Kurz. Noch was\"\n");
     CommaListMode = 1;
@@ -147,7 +147,8 @@ TEST_F(ContextAcrossRecordsTest, FirstTextAndPositions) {
       {"{SHOW :10R2C5}", {"\"e zwei mit\""}},
       {"{SHOW :4R3}", {"\"Drit\""}},
       // A line range continues into the document's next record.
-      {"{SHOW :R2-3}", {"\"Zeile zwei mit Text Dritte Zeile am Ende weiter\""}},
+      {"{SHOW :R2-3}", {"\"Zeile zwei mit Text Dritte Zeile am\""}},
+      {"{SHOW :R2-4}", {"\"Zeile zwei mit Text Dritte Zeile am Ende weiter\""}},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.query);
@@ -160,8 +161,9 @@ TEST_F(ContextAcrossRecordsTest, ContextsCrossRecordsButNotDocuments) {
   const ListCase cases[] = {
       {"{SHOW :3WA dritte}", {"\"Dritte Zeile am Ende\""}},
       {"{SHOW :2WB ende}", {"\"Zeile am Ende\""}},
-      {"{SHOW :L ende}", {"\"Dritte Zeile am Ende weiter\""}},
-      {"{SHOW :1LB vierte}", {"\"Dritte Zeile am Ende weiter Vierte\""}},
+      {"{SHOW :L ende}", {"\"Ende weiter\""}},
+      {"{SHOW :1LB vierte}", {"\"Ende weiter Vierte\""}},
+      {"{SHOW :2LB vierte}", {"\"Dritte Zeile am Ende weiter Vierte\""}},
       {"{SHOW :5LA vierte}", {"\"Vierte Zeile\""}},
       {"{SHOW :9WA noch}", {"\"Noch was\""}},
   };
