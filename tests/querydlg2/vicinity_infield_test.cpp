@@ -157,7 +157,8 @@ TEST_F(InFieldDialogTest, APhraseInAFieldOfSeveralLinesWithTrailingBlanksTrimmed
   }).Press(IDOK);
   Command(kFieldCommand);
   EXPECT_STREQ(InFieldQueryClause, "[Peter Meier] {VIC :T] ORT[}");
-  EXPECT_TRUE(Refusals().empty());
+  // No refusal: the only box is the search's own, which finds nothing here.
+  EXPECT_EQ(Refusals(), std::vector<std::string>{"Keine Eintr\xE4ge gefunden"});
   EXPECT_STREQ(SearchHistory[0].data(), "Peter Meier");
   EXPECT_STREQ(SearchHistory[1].data(), "ORT[");
 
