@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "querydlg/date_dialogs.h"
+#include "querydlg/dialog_controls.h"
 #include "querydlg/query_common.h"
 #include "shell/frame.h"
 #include "shell/meter_spin.h"
@@ -14,6 +15,8 @@
 #include "shell/startup.h"
 
 namespace {
+
+using namespace dialog_controls;
 
 enum : int {
   kFieldCombo = 316,
@@ -60,10 +63,6 @@ constexpr const char* kTodayValue = "[] ";
 constexpr const char* kOperatorMessage =
     "Der vorangehende Operator mu\xdf \n den gr\xf6\xdf" "er als (>) oder den kleiner als (<) Operator enthalten ";
 
-HWND Item(HWND d, int id) { return GetDlgItem(d, id); }
-void Enable(HWND d, int id, bool on) { EnableWindow(Item(d, id), on ? TRUE : FALSE); }
-bool Checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
-void Check(HWND d, int id, bool on) { CheckDlgButton(d, id, on ? BST_CHECKED : 0); }
 void Copy(char* out, std::size_t size, std::string_view text) {
   std::snprintf(out, size, "%.*s", static_cast<int>(text.size()), text.data());
 }
@@ -310,13 +309,6 @@ void SelectOperator(HWND d, int listId, std::string_view stored) {
   SendDlgItemMessage(d, listId, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
 }
 
-void SelectOrAdd(HWND d, int comboId, const std::string& text) {
-  if (text.empty()) return;
-  HWND combo = Item(d, comboId);
-  LRESULT at = SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-  if (at == CB_ERR) at = SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
-}
 
 void FillFieldCombo(HWND d, int comboId) {
   if (FileHasTemplate()) FillFieldNameCombo(d, comboId);
@@ -548,7 +540,7 @@ void OnRangeInit(HWND d) {
   HidePrompt(d, kFirstIds.prompt);
   HidePrompt(d, kSecondIds.prompt);
   if (gDateDialogState.clause[0]) {
-    SelectOrAdd(d, kFieldCombo, gDateFields.fieldName);
+    SelectOrAddText(d, kFieldCombo, gDateFields.fieldName);
     SelectOperator(d, kFirstOpList, gDateFields.firstOp);
   } else {
     SelectFirst(d, kFieldCombo);
@@ -643,7 +635,7 @@ void OnSingleInit(HWND d) {
   HidePrompt(d, kFirstIds.prompt);
   const bool stored = gDateDialogState.clause[0] != 0;
   if (stored) {
-    SelectOrAdd(d, kFieldCombo, gDateFields.fieldName);
+    SelectOrAddText(d, kFieldCombo, gDateFields.fieldName);
     SelectOperator(d, kFirstOpList, gDateFields.firstOp);
   } else {
     SelectFirst(d, kFieldCombo);
@@ -652,7 +644,7 @@ void OnSingleInit(HWND d) {
   }
   const std::string value = gDateFields.firstValue;
   if (stored && !value.empty() && value.back() == FileFieldChar() && !ClauseFromComparison()) {
-    SelectOrAdd(d, kSecondFieldCombo, value);
+    SelectOrAddText(d, kSecondFieldCombo, value);
     SetDateToday(gDateFields.first);
     ShowNumbers(d, kFirstIds, true);
   } else {
@@ -729,10 +721,10 @@ void OnCompareInit(HWND d) {
   FillFieldCombo(d, kSecondFieldCombo);
   DateDialogFields& f = gDateFields;
   if (gDateDialogState.clause[0]) {
-    SelectOrAdd(d, kFieldCombo, f.fieldName);
+    SelectOrAddText(d, kFieldCombo, f.fieldName);
     const std::string value = f.firstValue;
     if (!value.empty() && value.back() == FileFieldChar()) {
-      SelectOrAdd(d, kSecondFieldCombo, value);
+      SelectOrAddText(d, kSecondFieldCombo, value);
     } else if (value.empty() || value.rfind("[]", 0) == 0) {
       Check(d, kFirstIds.today, true);
       SetValueText(kFirstIds, kTodayValue);

@@ -4,11 +4,15 @@
 
 #include <cstdio>
 
+#include "querydlg/dialog_controls.h"
 #include "querydlg/query_common.h"
 #include "querydlg/vicinity_dialog.h"
+#include "querydlg/word_list_dialog.h"
 #include "shell/frame.h"
 
 namespace {
+
+using namespace dialog_controls;
 
 enum : int {
   kWordCombo = 451,
@@ -30,10 +34,6 @@ constexpr UINT kUpdateOk = WM_USER + 122;
 std::string gKeptWord;
 std::string gKeptField;
 
-HWND Item(HWND d, int id) { return GetDlgItem(d, id); }
-void Enable(HWND d, int id, bool on) { EnableWindow(Item(d, id), on ? TRUE : FALSE); }
-bool Checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
-void Check(HWND d, int id, bool on) { CheckDlgButton(d, id, on ? BST_CHECKED : 0); }
 
 }  // namespace
 
@@ -121,20 +121,6 @@ void UpdateOk(HWND d) {
   Enable(d, IDOK, on);
 }
 
-void SelectFromEnd(HWND d, int comboId, const std::string& text) {
-  if (text.empty()) return;
-  HWND combo = Item(d, comboId);
-  const int count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
-  int at = -1;
-  for (int i = count - 1; i >= 0 && at < 0; --i) {
-    char item[256] = {};
-    if (SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= 255) continue;
-    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
-    if (text == item) at = i;
-  }
-  if (at < 0) at = static_cast<int>(SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
-  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
-}
 
 void SetEmptyChoice(HWND d, int id) {
   const bool on = Checked(d, id);
@@ -215,9 +201,9 @@ void OnInit(HWND d) {
       SetDlgItemText(d, kWordCombo, "");
     } else {
       Check(d, kMultiLine, v.multiLine);
-      SelectFromEnd(d, kWordCombo, v.word);
+      SelectOrAddText(d, kWordCombo, v.word, true);
     }
-    SelectFromEnd(d, kFieldCombo, v.field);
+    SelectOrAddText(d, kFieldCombo, v.field, true);
   }
   UpdateOk(d);
   const FieldSearchValues now = ReadControls(d);
@@ -241,6 +227,14 @@ void OnCommand(HWND d, int id, int code) {
         PostMessage(d, kUpdateOk, 0, 0);
       }
       break;
+    case kWordList: {
+      char word[kInFieldWordLimit] = {};
+      if (FileHasWordIndex() && PickIndexWord(d, word, sizeof word)) {
+        SetDlgItemText(d, kWordCombo, word);
+        UpdateOk(d);
+      }
+      break;
+    }
     case IDOK: OnOk(d); break;
     case IDCANCEL: EndInField(d, 0); break;
     case kHelp: SendMessage(d, UM_HELP, 0, 0); break;

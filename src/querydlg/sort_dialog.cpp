@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "querydlg/dialog_controls.h"
 #include "querydlg/query_common.h"
 #include "shell/frame.h"
 #include "shell/frame_window.h"
@@ -15,6 +16,8 @@
 WORD SortDialogOk = 0;
 
 namespace {
+
+using namespace dialog_controls;
 
 enum : int {
   kSortByCombo = 341,
@@ -133,9 +136,6 @@ void DrawSortListDropMark(HDC dc, int y, int width, DropMarkKind kind, int itemH
 
 namespace {
 
-HWND Item(HWND d, int id) { return GetDlgItem(d, id); }
-void Enable(HWND d, int id, bool on) { EnableWindow(Item(d, id), on ? TRUE : FALSE); }
-bool Checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
 int SortBy(HWND d) {
   const int sel = static_cast<int>(SendDlgItemMessage(d, kSortByCombo, CB_GETCURSEL, 0, 0));
   return sel < 0 ? 0 : sel;

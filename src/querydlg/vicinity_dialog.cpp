@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "querydlg/dialog_controls.h"
 #include "querydlg/query_common.h"
+#include "querydlg/word_list_dialog.h"
 #include "shell/frame.h"
 
 WORD VicinityDialogOk = 0;
 
 namespace {
+
+using namespace dialog_controls;
 
 enum : int {
   kFirstCombo = 385,
@@ -57,10 +61,6 @@ VicinityDialog gVic;
 
 VicinityReloadValues& Values() { return gVicinityDialogState.values; }
 
-HWND Item(HWND d, int id) { return GetDlgItem(d, id); }
-void Enable(HWND d, int id, bool on) { EnableWindow(Item(d, id), on ? TRUE : FALSE); }
-bool Checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
-void Check(HWND d, int id, bool on) { CheckDlgButton(d, id, on ? BST_CHECKED : 0); }
 
 int UnitButton(char unit) {
   switch (unit) {
@@ -304,15 +304,11 @@ void OnDistanceChange(HWND d) {
 }
 
 void SelectWord(HWND d, int comboId, const std::string& word) {
-  HWND combo = Item(d, comboId);
   if (word.empty()) {
-    if (SendMessage(combo, CB_GETCOUNT, 0, 0) > 0) SendMessage(combo, CB_SETCURSEL, 0, 0);
+    if (SendDlgItemMessage(d, comboId, CB_GETCOUNT, 0, 0) > 0) SendDlgItemMessage(d, comboId, CB_SETCURSEL, 0, 0);
     return;
   }
-  LRESULT at = SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                           reinterpret_cast<LPARAM>(word.c_str()));
-  if (at == CB_ERR) at = SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(word.c_str()));
-  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  SelectOrAddText(d, comboId, word);
 }
 
 void OnInit(HWND d) {
@@ -439,6 +435,15 @@ void OnCommand(HWND d, int id, int code) {
     case kDistance:
       if (code == EN_CHANGE) OnDistanceChange(d);
       break;
+    case kFirstWordList:
+    case kSecondWordList: {
+      char word[kVicinityWordLimit] = {};
+      if (FileHasWordIndex() && PickIndexWord(d, word, sizeof word)) {
+        SetDlgItemText(d, id == kFirstWordList ? kFirstCombo : kSecondCombo, word);
+        UpdateOk(d);
+      }
+      break;
+    }
     case kSettingsButton:
       if (HWND marker = Item(d, kMarker)) SetDialogCollapsed(FALSE, d, marker);
       Enable(d, kSettingsButton, false);

@@ -189,6 +189,12 @@ TEST_F(SortDialogTest, ButtonsMoveReplaceAndDeleteKeys) {
     SetFocus(GetDlgItem(d, 344));
     Pump();
     EXPECT_EQ(TextOf(d, 354), "Hin&zuf\xfcgen");
+    // A double click on a key deletes it.
+    HWND list = GetDlgItem(d, kKeyList);
+    const int h = ItemHeight(d);
+    session_.DoubleClick(list, 10, h / 2);
+    Pump();
+    EXPECT_EQ(KeyFields(), (std::vector<std::string>{"C["}));
     CommandNow(d, 367);
     EXPECT_EQ(SortKeyCount, 0);
     EXPECT_TRUE(ListLines(d).empty());
