@@ -115,7 +115,8 @@ class QueryDialogSession : public shelltest::ProgramSession {
       if (it->caption == "Befehlstext") return it->text;
     return "<none>";
   }
-  // The texts of the refusal boxes (caption "Noctil"), in order.
+  // The texts of the boxes captioned "Noctil" (the dialogs' refusals, and
+  // the search's notices after a query ran), in order.
   std::vector<std::string> Refusals() const {
     std::vector<std::string> texts;
     for (const auto& box : boxes_.Boxes())
