@@ -3,6 +3,7 @@
 // text), the separators, the code pages, replace and append.
 #include "export_test_support.h"
 
+#include "store/record_cache.h"
 #include "view/docwindow.h"
 
 namespace {
@@ -193,6 +194,42 @@ TEST_F(TextExportTest, AFailedOpenIsReported) {
   EXPECT_NE(boxes_.Last().text.find("/PROC/VERSION.TXT\r\n"), std::string::npos) << boxes_.Last().text;
   EXPECT_TRUE(std::none_of(dialogs_.Opened().begin(), dialogs_.Opened().end(),
                            [](const support::OpenedDialog& d) { return d.templateName == "EXPRT"; }));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace exporttest;
+
+class SelectedExportTest : public ExportSession {
+ protected:
+  void TearDown() override {
+    ChooseExportSelection = nullptr;
+    ExportSession::TearDown();
+  }
+};
+
+TEST_F(SelectedExportTest, TheSelectionChosenForTheExportIsWrittenAndCancelWritesNothing) {
+  Open(kThreeDocuments);
+  SetSeparator(0);
+  SetAnsi(true);
+  ChooseExportSelection = [](HWND) {
+    QueryText[0] = 0;
+    AppendQueryText("Zweites");
+    return TRUE;
+  };
+  EXPECT_EQ(Export(1904, "auswahl.txt"), "Zweites Dokument\r\n");
+  EXPECT_EQ(dialogs_.Last("#1600").atInit.controls.empty(), false);
+  // The three-type list: the comma-separated entry is offered.
+  const support::ControlState* types = dialogs_.Last("#1600").atInit.Control(1136);
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types->items.size(), 3u);
+
+  ChooseExportSelection = [](HWND) { return FALSE; };
+  const std::size_t opened = dialogs_.Opened().size();
+  Command(1904);
+  EXPECT_EQ(dialogs_.Opened().size(), opened);
 }
 
 }  // namespace
