@@ -87,16 +87,7 @@ void FillRegion(const DC& d, Canvas& c, const RectRegion& region, const Object& 
     // A solid brush copied is the same pixel everywhere: fill whole rows.
     COLORREF color = brush.sysIndex >= 0 ? GetSysColor(brush.sysIndex) : brush.color;
     const Pixel p = CanvasColor(c, color);
-    for (RECT r : region.Rects()) {
-      OffsetRect(&r, c.origin.x, c.origin.y);
-      RectRegion area(r);
-      area.Intersect(c.clip);
-      for (const RECT& part : area.Rects()) {
-        for (int y = part.top; y < part.bottom; ++y)
-          std::fill_n(&c.At(part.left, y), part.right - part.left, p);
-        c.Touch(part);
-      }
-    }
+    for (const RECT& r : region.Rects()) FillCanvasRect(c, r, p);
     return;
   }
   for (const RECT& r : region.Rects())

@@ -149,6 +149,9 @@ COLORREF ToColor(Pixel p);
 Pixel MonoOf(Pixel p);
 // The colour a pen or a solid brush puts on the canvas.
 Pixel CanvasColor(const Canvas& c, COLORREF color);
+// Sets every pixel of `r` (the DC's device coordinates) within the canvas's
+// clip to `p`, a row at a time.
+void FillCanvasRect(Canvas& c, RECT r, Pixel p);
 // The pixel of `brush` at device point (x, y) for DC state `st`; false
 // where the brush leaves the pixel alone (null brush, transparent hatch).
 bool BrushPixel(const Object& brush, const DcState& st, const Canvas& c, int x, int y, Pixel& out);

@@ -173,6 +173,17 @@ Pixel CanvasColor(const Canvas& c, COLORREF color) {
   return c.mono ? MonoOf(p) : p;
 }
 
+void FillCanvasRect(Canvas& c, RECT r, Pixel p) {
+  OffsetRect(&r, c.origin.x, c.origin.y);
+  RectRegion area(r);
+  area.Intersect(c.clip);
+  for (const RECT& part : area.Rects()) {
+    for (int y = part.top; y < part.bottom; ++y)
+      std::fill_n(&c.At(part.left, y), part.right - part.left, p);
+    c.Touch(part);
+  }
+}
+
 namespace {
 // 8x8 hatch masks, one byte per row, bit 7 = leftmost pixel.
 constexpr BYTE kHatches[6][8] = {

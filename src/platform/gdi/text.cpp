@@ -493,16 +493,7 @@ void FillDevice(const DC& d, Canvas& c, const RECT& r, COLORREF color) {
     return;
   }
   (void)d;
-  Pixel p = CanvasColor(c, color);
-  RECT cr = r;
-  OffsetRect(&cr, c.origin.x, c.origin.y);
-  RectRegion area(cr);
-  area.Intersect(c.clip);
-  for (const RECT& part : area.Rects()) {
-    for (int y = part.top; y < part.bottom; ++y)
-      std::fill_n(&c.At(part.left, y), part.right - part.left, p);
-    c.Touch(part);
-  }
+  FillCanvasRect(c, r, CanvasColor(c, color));
 }
 
 bool TextCall(HDC dc, int x, int y, UINT options, const RECT* rect, const BYTE* text, int count,
