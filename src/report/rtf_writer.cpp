@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imaging.h"
 #include "report/export_command.h"
@@ -154,6 +155,22 @@ std::string EscapedText(const char* text, std::size_t size) {
   }
   return out;
 }
+
+// A stream that collects what an object writes into it; the stream
+// structure comes first, so the callbacks find the collection behind it.
+struct MemoryStream {
+  OLESTREAM base;
+  std::vector<BYTE>* bytes;
+};
+DWORD MemoryStreamGet(LPOLESTREAM, void*, DWORD) { return 0; }
+DWORD MemoryStreamPut(LPOLESTREAM stream, const void* buffer, DWORD count) {
+  std::vector<BYTE>& bytes = *reinterpret_cast<MemoryStream*>(stream)->bytes;
+  if (bytes.size() + count > kMaxOleDataBytes) return 0;
+  const auto* data = static_cast<const BYTE*>(buffer);
+  bytes.insert(bytes.end(), data, data + count);
+  return count;
+}
+OLESTREAMVTBL gMemoryStreamTable{MemoryStreamGet, MemoryStreamPut};
 
 class Writer {
  public:
@@ -538,6 +555,13 @@ class Writer {
                   height * 1440.0 / gPixelsY);
     Append(words);
     column_ = 0;
+    if (object.object) {
+      // The object's stream (what OleSaveToStream writes) as its data.
+      std::vector<BYTE> bytes;
+      MemoryStream stream{{&gMemoryStreamTable}, &bytes};
+      if (OleSaveToStream(object.object, &stream.base) == OLE_OK && !bytes.empty())
+        HexLines(bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
     Append("}");
     HANDLE data;
     if (object.object && OleGetData(object.object, CF_BITMAP, &data) == OLE_OK && data) {

@@ -12,6 +12,7 @@
 #include "store/linestore.h"
 #include "store/stored_objects.h"
 #include "view/docwindow.h"
+#include "view/ole_client.h"
 
 namespace {
 
@@ -311,6 +312,32 @@ TEST_F(RtfObjectsTest, TheClipboardCopyCarriesItsLinksAndTheExportDoesNot) {
   for (char c : rtf)
     if (c != '\r' && c != '\n') joined += c;
   EXPECT_NE(joined.find(";\\title http://example.org/\\{x\\};}}Link{\\*\\hlinkend} hier"), std::string::npos) << rtf;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace exporttest;
+
+class RtfOleTest : public ExportSession {};
+
+// The object's stream as its data, in hexadecimal lines of 40 bytes.
+TEST_F(RtfOleTest, AnEmbeddedObjectCarriesItsStreamAsData) {
+  Open("ole obj storage=plain type=2 object=\"Noctil0001\" bounds=0,0,40,30\n"
+       "data olestream \"Paint.Picture\" \"Inhalt\"\n"
+       "document one\n  text \"vor \\x1F nach\"\n  entry line=0 col=0 oles=obj\n  entry col=4 ole=0\n");
+  ASSERT_TRUE(OleObjectTable[0]);
+  SetSeparator(1);
+  const std::string rtf = Export(kExportCurrent, "objekt.rtf", {.type = 1});
+  const std::size_t object = rtf.find("{\\object\\objemb\\rsltmerge\\objsetsize\\objw600\\objh450{\r\n\\*\\objdata ");
+  ASSERT_NE(object, std::string::npos) << rtf;
+  // "Paint.Picture" in hexadecimal is in the data.
+  EXPECT_NE(rtf.find("5061696E742E50696374757265", object), std::string::npos) << rtf;
+  EXPECT_TRUE(OneClosedGroup(rtf)) << rtf;
+  int status = 0;
+  Run("unrtf --text --quiet " + OutPath("objekt.rtf") + " >/dev/null 2>&1", &status);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
