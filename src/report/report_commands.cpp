@@ -1,20 +1,91 @@
-// The report, printing and export commands (see report_commands.h): entry
-// points that do nothing until the report work fills them. The export
+// The report, printing and export commands (see report_commands.h). The
+// print command does nothing until the printing work fills it; the export
 // entry points are in export_command.cpp, the printer setup in
 // printing.cpp.
 #include "report/report_commands.h"
+
+#include <cstring>
+
+#include "report/report_documents.h"
+#include "report/report_template.h"
+#include "search/search_engine.h"
+#include "store/doc_context.h"
+#include "store/docfile.h"
+#include "store/linestore.h"
+#include "store/record_cache.h"
+#include "view/caret_context.h"
+#include "view/docwindow.h"
 
 ReportRunStateRecord ReportRunState;
 
 void CmdPrint(HWND) {}
 
-BOOL REPORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
-    EndDialog(dialog, 0);
-    return TRUE;
-  }
-  return FALSE;
+namespace {
+
+constexpr char kMissingLinkTarget[] =
+    "Die Hypertext-Verkn\xFCpfung verweist auf eine nicht existierende Datei.";
+constexpr char kProductName[] = "Noctil";
+constexpr std::size_t kLinkNameOffset = 2;
+constexpr std::size_t kLinkNameLength = 31;
+
+// The name a report link posts, copied so that it outlives the line it
+// came from.
+char PostedReportName[kLinkNameLength + 1] = "";
+
+void ReturnTo(DWORD pos) {
+  if (pos == 0) return;
+  SetCurrentRecordPos(pos);
+  DocumentStartPos = pos;
+  FetchRecordDirect();
 }
 
-void RunSelectedReport(HWND) {}
+}  // namespace
+
+void RunSelectedReport(HWND) {
+  if (CurrentDocWindow) DeactivateDocWindow(CurrentDocWindow);
+  for (int type = 1; type <= kSectionTableCount; ++type) FreeSectionLines(type);
+  ReportRunApproved = 1;
+  if (CurrentReportPos == 0) return;
+  RunReturnPos = DocumentStartPos;
+  SetCurrentRecordPos(CurrentReportPos);
+  FetchRecordDirect();
+  CompileReportTemplate();
+  if (ReportRunApproved == 1) {
+    ReportOutputMode = 1;
+    RunSearch();
+    ReportOutputMode = 0;
+    if (!(OutputFlags & kListOutput)) {
+      InvalidateDocWindow(nullptr);
+    } else if (QueryTextCapacity() > kQueryTextDefaultCapacity) {
+      RecordCache.queryCapacity = kQueryTextDefaultCapacity;
+      ResetRecordCache();
+    }
+    return;
+  }
+  if (OutputRedirection != 'D') ReturnTo(RunReturnPos);
+}
+
+void ReportLinkCommand(HWND frame, const BYTE* hyperlinkRecord) {
+  if (!hyperlinkRecord || !CanLeaveDocument()) return;
+  StopNetworkTimers();
+  const char* name = reinterpret_cast<const char*>(hyperlinkRecord + kLinkNameOffset);
+  const std::size_t n = strnlen(name, kLinkNameLength);
+  std::memcpy(PostedReportName, name, n);
+  PostedReportName[n] = 0;
+  PostMessage(frame, WM_COMMAND, kRunNamedReportCommand, reinterpret_cast<LPARAM>(PostedReportName));
+}
+
+void RunNamedReport(HWND frame, LPCSTR name) {
+  if (!name) return;
+  const std::size_t n = strnlen(name, kReportNameSize - 1);
+  std::memmove(CurrentReportName, name, n);
+  CurrentReportName[n] = 0;
+  if (CurrentDocWindow) DeactivateDocWindow(CurrentDocWindow);
+  ListReturnPos = DocumentStartPos;
+  if (SelectReportByName()) {
+    RunSelectedReport(frame);
+    return;
+  }
+  ReturnTo(ListReturnPos);
+  MessageBox(frame, kMissingLinkTarget, kProductName, MB_OK);
+}

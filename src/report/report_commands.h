@@ -31,7 +31,17 @@ void ExportToFile(HWND owner, LPCSTR title);
 void ExportSelectedDocuments(HWND owner);
 // Writes the report output to a file.
 void ExportReport(HWND owner);
-// The report dialog "Rpt_Run".
+// The report dialog "Rpt_Run" (report/report_dialogs.h).
 BOOL REPORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Runs the report the dialog chose.
+// Compiles the report at CurrentReportPos and runs it into a new results
+// window (or the export that is open).
 void RunSelectedReport(HWND owner);
+// The report hyperlinks: a report of this file (the name at offset 2 of
+// the link's record, at most 31 characters) posts kRunNamedReportCommand
+// with a copy of the name; that command runs the named report, or shows
+// the missing-file message when the file has no report of that name.
+constexpr WPARAM kReportLinkCommand = 29875;
+constexpr WPARAM kReportInOtherFileCommand = 29876;
+constexpr WPARAM kRunNamedReportCommand = 29877;
+void ReportLinkCommand(HWND frame, const BYTE* hyperlinkRecord);
+void RunNamedReport(HWND frame, LPCSTR name);
