@@ -102,7 +102,13 @@ BOOL REPORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       CenterOverFrame(dialog, 0);
-      if (RunReturnPos == 0) RunReturnPos = DocumentStartPos;
+      // Command 7100 and the print command open the dialog in run mode;
+      // the export opens it without.
+      RunReturnPos = DocumentStartPos;
+      if (ReportRunState.running) {
+        CurrentReportPos = 0;
+        ReportRunMode = 1;
+      }
       FillReportList(dialog);
       const int count =
           static_cast<int>(SendDlgItemMessage(dialog, kReportNameCombo, CB_GETCOUNT, 0, 0));

@@ -161,7 +161,9 @@ TEST(DamagedFiles, SampleDatabaseWalksClean) {
   qel::WalkResult r = qel::WalkDocFile(qel::BuildQel(sample));
   EXPECT_FALSE(r.damage) << FormatCheckText(r.damage.check);
   std::size_t records = 0;
+  // The walk counts the records of the stored reports too.
   for (const qel::Document& d : sample.documents) records += d.records.size();
+  for (const qel::Document& d : sample.reports) records += d.records.size();
   EXPECT_EQ(r.records, records);
 }
 
