@@ -179,7 +179,7 @@ bool ReadOneOffset(char* key, bool subtract, bool evaluate) {
 
 // The offsets after a date while "+" or "-" follows it.
 void ApplyDateOffsets(char* key, bool evaluate) {
-  const std::size_t limit = (QueryText ? std::strlen(QueryText) : 0) + 2;
+  const std::size_t limit = QueryWalkLimit();
   for (std::size_t i = 0; i < limit && IsOffsetOperator() && !CommandError; ++i) {
     const bool subtract = OperatorCode == 16;
     ReadNextTerm();  // the sign
@@ -279,7 +279,7 @@ void SkipDateOperands() {
   DocumentPass = 0;
   WalkDateTerm(false);
   // An arithmetic chain on a span and what it is compared with.
-  const std::size_t limit = (QueryText ? std::strlen(QueryText) : 0) + 2;
+  const std::size_t limit = QueryWalkLimit();
   for (std::size_t i = 0; i < limit && OperatorCode && OperatorCode != 255 && *NextTermPos; ++i) {
     ReadNextTerm();
     ReadNextTerm();

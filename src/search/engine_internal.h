@@ -194,6 +194,8 @@ extern DWORD CandidateCount;
 extern DWORD CandidateIndex;
 
 int EvaluateDocument();
+// The most terms a walk over the query text can read (each takes a byte).
+std::size_t QueryWalkLimit();
 int EvaluateFieldTerm();
 int EvaluateExpression(int continuing);
 // Date terms after {CAL}: the current term and its operands (a written

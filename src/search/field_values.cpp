@@ -490,7 +490,7 @@ int EvaluateExpression(int continuing) {
   }
   ExprValue = CurrentValue;
   bool arithmetic = false;
-  const std::size_t limit = (QueryText ? std::strlen(QueryText) : 0) + 2;
+  const std::size_t limit = QueryWalkLimit();
   for (std::size_t i = 0; i < limit && OperatorCode && OperatorCode != 255; ++i) {
     const BYTE op = OperatorCode;
     ReadNextTerm();             // the operator

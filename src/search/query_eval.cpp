@@ -37,15 +37,19 @@ WORD GroupEndLevel = 0;
 DWORD CandidateCount = 0;
 DWORD CandidateIndex = 0;
 
+// Terms a query can hold at most: every term takes at least one byte of
+// the text, so a walk longer than the text has stopped advancing.
+std::size_t QueryWalkLimit() {
+  return (QueryText ? std::strlen(QueryText) : 0) + 2;
+}
+
 namespace {
 
 // The string of the command error text.
 constexpr UINT kCommandErrorStringId = 22702;
 
-// Terms a query can hold at most: every term takes at least one byte of
-// the text, so a walk longer than the text has stopped advancing.
 std::size_t TermWalkLimit() {
-  return (QueryText ? std::strlen(QueryText) : 0) + 2;
+  return QueryWalkLimit();
 }
 
 bool IsQueryExactly(const char* text) {
