@@ -812,15 +812,17 @@ void ExportToFile(HWND owner, LPCSTR title) { RunExportToFile(owner, title); }
 
 void ExportSelectedDocuments(HWND owner) {
   MarkedTextExport = 0;
+  // The selection dialog offers the sort of the chosen documents while
+  // both are set.
+  ExportSelection = 1;
   OutputSelection = 1;
   const BOOL chosen = ChooseExportSelection ? ChooseExportSelection(owner ? owner : FrameWindow) : FALSE;
   OutputSelection = 0;
-  if (!chosen) {
-    if (QueryText) QueryText[0] = 0;
-    return;
+  if (chosen) {
+    RunExportToFile(owner, "Export - Ausgewählte Dokumente");
+  } else if (QueryText) {
+    QueryText[0] = 0;
   }
-  ExportSelection = 1;
-  RunExportToFile(owner, "Export - Ausgewählte Dokumente");
   ExportSelection = 0;
   if (OutputBuffer.handle) OutputFree();
 }

@@ -63,8 +63,8 @@ extern BOOL RtfAppendInto;
 
 // The choice of documents for the selected-documents export: fills
 // QueryText and returns TRUE, or FALSE when the user cancelled. The query
-// dialogs set it; until they do, no selection can be made and the export
-// ends as on Cancel.
+// dialogs set it to their combined query (REPORT_SELECTION); without it
+// the export ends as on Cancel.
 extern BOOL (*ChooseExportSelection)(HWND owner);
 
 // Returns 1 when an export ran, 0 when the save dialog was cancelled.

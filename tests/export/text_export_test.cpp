@@ -202,13 +202,30 @@ namespace {
 
 using namespace exporttest;
 
+// The selection is the query dialogs' (REPORT_SELECTION); a stand-in for
+// it chooses here, and the dialogs' own is put back afterwards.
 class SelectedExportTest : public ExportSession {
  protected:
   void TearDown() override {
-    ChooseExportSelection = nullptr;
+    ChooseExportSelection = saved_;
     ExportSession::TearDown();
   }
+  BOOL (*saved_)(HWND) = ChooseExportSelection;
 };
+
+TEST_F(SelectedExportTest, TheCombinedQueryChoosesTheSelectionAndItsCancelEndsTheExport) {
+  ASSERT_NE(ChooseExportSelection, nullptr);
+  Open(kThreeDocuments);
+  dialogs_.On("REPORT_SELECTION").Press(IDCANCEL);
+  Command(1904);
+  auto opened = [&](const char* name) {
+    return std::any_of(dialogs_.Opened().begin(), dialogs_.Opened().end(),
+                       [&](const support::OpenedDialog& d) { return d.templateName == name; });
+  };
+  EXPECT_TRUE(opened("REPORT_SELECTION"));
+  EXPECT_FALSE(opened("#1600"));
+  EXPECT_EQ(ExportSelection, 0);
+}
 
 TEST_F(SelectedExportTest, TheSelectionChosenForTheExportIsWrittenAndCancelWritesNothing) {
   Open(kThreeDocuments);
