@@ -214,7 +214,8 @@ LRESULT FromEdit(HWND hwnd, WORD code) {
       }
       return 0;
     case EN_KILLFOCUS: {
-      HWND focus = GetFocus();
+      HWND focus = FocusComingTo();
+      if (!focus) focus = GetFocus();
       if (c->focused && focus != hwnd && !IsChild(hwnd, focus) && focus != c->list) {
         c->focused = false;
         ShowDropDown(hwnd, false);

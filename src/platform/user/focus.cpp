@@ -18,6 +18,9 @@ struct FocusState {
   HWND active;
   HWND focus;
   HWND capture;
+  // While WM_KILLFOCUS goes to the window losing the focus: the window
+  // that gets it.
+  HWND incoming;
   bool appActive = false;
 };
 
@@ -137,7 +140,10 @@ HWND SetFocus(HWND hwnd) {
   }
   HWND current = PeekWindow(s.focus) ? s.focus : HWND();
   if (current) {
+    const HWND previousIncoming = s.incoming;
+    s.incoming = hwnd;
     SendMessage(current, WM_KILLFOCUS, hwnd.Value(), 0);
+    s.incoming = previousIncoming;
     if (s.focus != current && s.focus) return old;
     if (!PeekWindow(hwnd)) return old;
   }
@@ -145,6 +151,11 @@ HWND SetFocus(HWND hwnd) {
   CaretFocusChanged();
   SendMessage(hwnd, WM_SETFOCUS, current.Value(), 0);
   return old;
+}
+
+HWND platform::user::FocusComingTo() {
+  FocusState& s = F();
+  return PeekWindow(s.incoming) ? s.incoming : HWND();
 }
 
 HWND GetFocus() {

@@ -73,6 +73,10 @@ Window* PeekWindow(HWND hwnd);
 Window* Desktop();
 bool IsTopLevel(const Window& w);
 HWND TopLevelOf(HWND hwnd);
+// The window that is getting the focus while WM_KILLFOCUS goes to the one
+// losing it (its children learn only from this where the focus goes); 0
+// at other times.
+HWND FocusComingTo();
 // The top-level windows as EnumWindows lists them, taken before the
 // caller sends them anything.
 std::vector<HWND> TopLevelWindows();

@@ -158,3 +158,14 @@ TEST_F(ComboBoxTest, AnEditableComboFramesItsField) {
     DestroyWindow(cb);
   }
 }
+
+TEST_F(ComboBoxTest, AnEditableComboTellsItsParentWhenTheFocusLeavesItsField) {
+  // The focus goes from the combo's field straight to another control.
+  HWND cb = Combo(CBS_DROPDOWN | CBS_AUTOHSCROLL, 385);
+  HWND other = Combo(CBS_DROPDOWN | CBS_AUTOHSCROLL, 386);
+  SetFocus(cb);
+  EXPECT_TRUE(IsChild(cb, GetFocus())) << "the field has the focus";
+  SetFocus(other);
+  EXPECT_EQ(Notes(cb), (std::vector<WORD>{CBN_SETFOCUS, CBN_KILLFOCUS}));
+  EXPECT_EQ(Notes(other), (std::vector<WORD>{CBN_SETFOCUS}));
+}
