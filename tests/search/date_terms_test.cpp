@@ -3,12 +3,12 @@
 // spans between two dates, and the error for a date that does not parse.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "kernel_files.h"
 #include "search/search_test_support.h"
+#include "shell/shell_test_support.h"
 #include "store/dates.h"
 
 namespace {
@@ -23,22 +23,12 @@ const char kFile[] =
     "document\ntext \"NAME[Dora] DATUM[] ENDE[10.06.2026]\"\n"
     "document\ntext \"NAME[Emil] DATUM[kein] DATUM[20.06.2026] ENDE[01.01.2027]\"\n";
 
-std::time_t LocalNoon(int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
-}
-
 class DateTermsTest : public SearchFixture {
  protected:
   void SetUp() override {
     SearchFixture::SetUp();
     ResetDates();
-    platform::testing::SetCurrentTime(LocalNoon(2026, 6, 15));  // a Monday
+    platform::testing::SetCurrentTime(shelltest::LocalTimeOf(2026, 6, 15, 12, 0, 0));  // a Monday
     OpenFile(kFile);
   }
   void TearDown() override {
