@@ -479,6 +479,8 @@ bool RunHandler(BYTE c0, BYTE c1, BYTE c2) {
         return true;
       }
       if (c1 == 'H') {
+        // A report's output is streamed: its SHOW contexts are not placed.
+        if (ReportOutputMode) SetHeaderByte(29, 0);
         ShowOrVicinityCommand(true);
         if (QueryPhase != 1) FuzzyLevel = 0;
         return true;

@@ -576,6 +576,10 @@ void ShowOrVicinityInDocument(bool show) {
       SetHeaderByte(20, showAll);
       if (!found) break;
       AddMatchEntry();
+      // A field width: the report output reads values above 1 as the
+      // width of the output.
+      if (o.unit == Unit::Field && o.count > 0 && o.count < 255)
+        SetHeaderByte(29, static_cast<BYTE>(o.count));
       const BYTE* hitStart = doc.FromRecord(MatchPtr);
       ContextAround(o, doc, hitStart, hitStart + TermLength, start, end);
       from = end > hitStart ? end : hitStart + 1;

@@ -61,6 +61,15 @@ TEST_F(ShowVicinityTest, ShowUnitsAndDirections) {
   EXPECT_EQ(Lists("{SHOW :[ ORT[}"), (Lines{"\"Berlin\""}));
 }
 
+TEST_F(ShowVicinityTest, AFieldCountBecomesTheOutputWidth) {
+  // The width makes the collected values a character page, not a list.
+  EXPECT_EQ(Lists("{SHOW :12[ ORT[}"), (Lines{"Berlin"}));
+  EXPECT_EQ(HeaderByte(29), 12);
+  SetHeaderByte(29, 0);
+  EXPECT_EQ(Lists("{SHOW :[ ORT[}"), (Lines{"\"Berlin\""}));
+  EXPECT_EQ(HeaderByte(29), 0);
+}
+
 TEST_F(ShowVicinityTest, SentencesAndParagraphs) {
   EXPECT_EQ(Lists("{SHOW :S dach}"), (Lines{"\"Zweiter Satz mit Dach!\""}));
   EXPECT_EQ(Lists("{SHOW :1SA dach}"), (Lines{"\"Dach! Dritter Satz.\""}));
