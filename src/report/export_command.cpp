@@ -583,9 +583,12 @@ void WriteExportSeparator() {
 
 void ExportDocuments() {
   const bool rtf = ExportType == kExportRtf;
+  // A results window holds its output as lines, in a file without records:
+  // its lines are what is exported.
+  const bool resultsLines = ResultsWindowFlag != 0;
   // The view of the shown document, put back at the end.
-  GoToDocumentStart();
-  const DWORD shownStart = CurrentRecordPos();
+  if (!resultsLines && HeaderDword(header_field::kDocCount) != 0) GoToDocumentStart();
+  const DWORD shownStart = resultsLines ? 0 : CurrentRecordPos();
   const int caretLine = CaretLine, topLine = TopLine;
   const BYTE caretColumn = CaretColumn;
   const int anchorLine = SelAnchorLine, extentLine = SelExtentLine;
@@ -619,7 +622,11 @@ void ExportDocuments() {
   DWORD count = 0;
   const BYTE scope = ScopeBits();
   bool single = false;
-  if (scope & kExportMarkedBit) {
+  if (resultsLines) {
+    WriteLoadedDocument(firstLine, firstColumn, lastLine, lastColumn);
+    ++count;
+    UpdateExportProgress(count);
+  } else if (scope & kExportMarkedBit) {
     const DWORD marked = HeaderDword(kMarkedDocument);
     single = marked >= kChainHeadPos && marked < ChainEndOfData();
     if (single) SetCurrentRecordPos(marked);
@@ -656,6 +663,7 @@ void ExportDocuments() {
   }
   CloseOutputFile();
   OutputRedirection = 0;
+  if (resultsLines) return;
   FreeAllLines();
   if (shownStart >= kChainHeadPos) {
     GoToRecord(shownStart);

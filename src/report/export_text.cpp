@@ -51,6 +51,10 @@ void ExportDocument(int firstLine, int firstColumn, int lastLine, int lastColumn
   LoadDocument();
   QuietLoad = quiet;
   SearchRunning = searchRunning;
+  WriteLoadedDocument(firstLine, firstColumn, lastLine, lastColumn);
+}
+
+void WriteLoadedDocument(int firstLine, int firstColumn, int lastLine, int lastColumn) {
   if (!MarkedTextExport) lastLine = LastLine;
   if (ExportType == kExportRtf) {
     if (MarkedTextExport)

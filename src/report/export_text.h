@@ -18,6 +18,9 @@
 // quietly and written over the range; without the marked-text export the
 // range runs to its last line whatever `lastLine` says.
 void ExportDocument(int firstLine, int firstColumn, int lastLine, int lastColumn);
+// The same for the lines the window holds, without loading (a results
+// window's lines are its output).
+void WriteLoadedDocument(int firstLine, int firstColumn, int lastLine, int lastColumn);
 // The query output page after a document of a query pass, and the gap
 // the file's settings put after a document.
 void WriteExportPageBuffer();

@@ -3,6 +3,8 @@
 // text), the separators, the code pages, replace and append.
 #include "export_test_support.h"
 
+#include "report/report_dialogs.h"
+#include "search/search_engine.h"
 #include "store/record_cache.h"
 #include "view/docwindow.h"
 
@@ -247,6 +249,40 @@ TEST_F(SelectedExportTest, TheSelectionChosenForTheExportIsWrittenAndCancelWrite
   const std::size_t opened = dialogs_.Opened().size();
   Command(1904);
   EXPECT_EQ(dialogs_.Opened().size(), opened);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace exporttest;
+
+class ReportExportTest : public ExportSession {};
+
+// The report runs into a results window, whose lines are then written.
+TEST_F(ReportExportTest, TheReportsOutputIsExported) {
+  Open(R"(file windows
+document
+  text "NAME[ Meier\nORT[ Berlin"
+document
+  text "NAME[ Schulz\nORT[ Hamburg"
+report
+  text "Adressliste\nNAME[ ORT[\n^.{CAS NAM ALL \nORT[ Berlin"
+)");
+  SetAnsi(true);
+  dialogs_.On("RPT_RUN").SetText(kReportNameCombo, "Adressliste").Press(kReportOkButton);
+  dialogs_.On("#1600").SetText(1152, "report.txt").Press(IDOK);
+  Command(1905);
+  const std::string text = shelltest::ReadWholeFile(OutPath("report.txt"));
+  // The selection lets only the Berlin address through.
+  EXPECT_NE(text.find("Meier"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Schulz"), std::string::npos) << text;
+  EXPECT_EQ(boxes_.Count(), 0u);
+  // The results window of the output is closed after the export; the
+  // document window is left.
+  session_.PumpUntilIdle();
+  EXPECT_EQ(DocWindows().size(), 1u);
+  EXPECT_EQ(OutputRedirection, 0);
 }
 
 }  // namespace
