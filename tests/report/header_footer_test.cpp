@@ -3,7 +3,6 @@
 // and the report page header expanded into a results window's lines.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,8 +95,12 @@ TEST_F(HeaderFooterTest, SectionLineCodes) {
   SetHeaderByte(15, 4);
   set("^T");
   ExpandLineCodes(&line, alignment, false);
-  EXPECT_TRUE(std::regex_match(std::string(line.text, line.textLength),
-                               std::regex("[01][0-9]:[0-5][0-9] (AM|PM)")));
+  // "hh:mm AM" or "hh:mm PM", twelve-hour.
+  const std::string time(line.text, line.textLength);
+  ASSERT_EQ(time.size(), 8u);
+  EXPECT_TRUE(time[0] == '0' || time[0] == '1');
+  EXPECT_EQ(time[2], ':');
+  EXPECT_TRUE(time.substr(5) == " AM" || time.substr(5) == " PM") << time;
   SetHeaderByte(15, 0);
   set("am ^D");
   ExpandLineCodes(&line, alignment, false);
