@@ -389,6 +389,21 @@ void TakeReloadedValues() {
   }
 }
 
+// The field and the first operator of the last clause, or (without one)
+// the first field, the operator at `defaultOperator` and today; true when
+// there was a clause.
+bool SelectStoredFieldAndOperator(HWND d, int defaultOperator) {
+  if (gDateDialogState.clause[0]) {
+    SelectOrAddText(d, kFieldCombo, gDateFields.fieldName);
+    SelectOperator(d, kFirstOpList, gDateFields.firstOp);
+    return true;
+  }
+  SelectFirst(d, kFieldCombo);
+  SendDlgItemMessage(d, kFirstOpList, CB_SETCURSEL, static_cast<WPARAM>(defaultOperator), 0);
+  SetValueText(kFirstIds, kTodayValue);
+  return false;
+}
+
 void StoreClause(const std::string& clause) { Copy(gDateDialogState.clause, kClauseBufferSize, clause); }
 
 bool ClauseFromComparison() { return std::strstr(gDateDialogState.clause, " {TO} ") != nullptr; }
@@ -539,14 +554,7 @@ void OnRangeInit(HWND d) {
   EnableSecond(d, false);
   HidePrompt(d, kFirstIds.prompt);
   HidePrompt(d, kSecondIds.prompt);
-  if (gDateDialogState.clause[0]) {
-    SelectOrAddText(d, kFieldCombo, gDateFields.fieldName);
-    SelectOperator(d, kFirstOpList, gDateFields.firstOp);
-  } else {
-    SelectFirst(d, kFieldCombo);
-    SendDlgItemMessage(d, kFirstOpList, CB_SETCURSEL, 0, 0);
-    SetValueText(kFirstIds, kTodayValue);
-  }
+  SelectStoredFieldAndOperator(d, 0);
   RestoreDate(d, kFirstIds, ClauseFromComparison());
   if (gDateFields.secondValue[0] && !ClauseFromComparison()) {
     Check(d, kAndBox, true);
@@ -633,15 +641,7 @@ void OnSingleInit(HWND d) {
   SendDlgItemMessage(d, kSecondFieldCombo, CB_LIMITTEXT, kSecondDateFieldLimit, 0);
   FillFieldCombo(d, kSecondFieldCombo);
   HidePrompt(d, kFirstIds.prompt);
-  const bool stored = gDateDialogState.clause[0] != 0;
-  if (stored) {
-    SelectOrAddText(d, kFieldCombo, gDateFields.fieldName);
-    SelectOperator(d, kFirstOpList, gDateFields.firstOp);
-  } else {
-    SelectFirst(d, kFieldCombo);
-    SendDlgItemMessage(d, kFirstOpList, CB_SETCURSEL, 2, 0);
-    SetValueText(kFirstIds, kTodayValue);
-  }
+  const bool stored = SelectStoredFieldAndOperator(d, 2);
   const std::string value = gDateFields.firstValue;
   if (stored && !value.empty() && value.back() == FileFieldChar() && !ClauseFromComparison()) {
     SelectOrAddText(d, kSecondFieldCombo, value);
