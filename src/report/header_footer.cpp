@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "report/report_output.h"
 #include "shell/fonts.h"
 #include "shell/settings.h"
 #include "store/dates.h"
@@ -32,23 +33,13 @@ constexpr int kFontListFaces = 100;
 
 BYTE Upper(BYTE c) { return (c >= 'a' && c <= 'z') ? static_cast<BYTE>(c - 32) : c; }
 
-int CountRuns(const LineBuffer* line) {
-  int n = 0;
-  while (n < kMaxRuns && line->runs[n].code != 0) ++n;
-  return n;
-}
-
 void AddRun(LineBuffer* line, int column, FormatCode code, BYTE value) {
-  const int n = CountRuns(line);
-  if (n >= kMaxRuns - 1 || column > 255) return;
-  line->runs[n] = FormatRun{static_cast<BYTE>(column), static_cast<BYTE>(code), value};
-  line->runs[n + 1] = FormatRun{0, 0, 0};
-  line->runCount = static_cast<BYTE>(n + 1);
+  AppendLineRun(line, column, static_cast<BYTE>(code), value);
 }
 
 // Moves the runs at or behind `from` by `delta` columns (not before `floor`).
 void ShiftRuns(LineBuffer* line, int from, int delta, int floor) {
-  const int n = CountRuns(line);
+  const int n = CountLineRuns(line);
   for (int i = 0; i < n; ++i) {
     FormatRun& r = line->runs[i];
     if (r.column >= from) r.column = static_cast<BYTE>(std::clamp(r.column + delta, floor, 255));
@@ -105,16 +96,13 @@ bool CodeText(char code, bool screen, std::string& out) {
 // The program's default line format, as plain page texts start from it.
 LineAttributes PlainDefaults() {
   const DefaultFormat f = CurrentDefaultFormat();
-  auto colour = [](int v, BYTE fallback) {
-    return v >= 1 && v <= 16 ? static_cast<BYTE>(v) : fallback;
-  };
   LineAttributes a{};
   a.font = f.font;
   a.size = f.size;
   a.bold = f.bold;
   a.italic = f.italic;
-  a.colour = colour(gSettings.fontColor, 1);
-  a.background = colour(gSettings.fontBkColor, 16);
+  a.colour = SettingColour(gSettings.fontColor, 1);
+  a.background = SettingColour(gSettings.fontBkColor, 16);
   a.alignment = static_cast<BYTE>(gSettings.alignment >= 2 && gSettings.alignment <= 6 ? gSettings.alignment : 2);
   a.underline = gSettings.underline ? 1 : 0;
   a.strikeOut = gSettings.strikeout ? 1 : 0;

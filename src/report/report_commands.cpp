@@ -32,13 +32,6 @@ constexpr std::size_t kLinkNameLength = 31;
 // came from.
 char PostedReportName[kLinkNameLength + 1] = "";
 
-void ReturnTo(DWORD pos) {
-  if (pos == 0) return;
-  SetCurrentRecordPos(pos);
-  DocumentStartPos = pos;
-  FetchRecordDirect();
-}
-
 }  // namespace
 
 void RunSelectedReport(HWND) {
@@ -62,7 +55,7 @@ void RunSelectedReport(HWND) {
     }
     return;
   }
-  if (OutputRedirection != 'D') ReturnTo(RunReturnPos);
+  if (OutputRedirection != 'D') ReturnToDocument(RunReturnPos);
 }
 
 void ReportLinkCommand(HWND frame, const BYTE* hyperlinkRecord) {
@@ -86,6 +79,6 @@ void RunNamedReport(HWND frame, LPCSTR name) {
     RunSelectedReport(frame);
     return;
   }
-  ReturnTo(ListReturnPos);
+  ReturnToDocument(ListReturnPos);
   MessageBox(frame, kMissingLinkTarget, kProductName, MB_OK);
 }

@@ -63,13 +63,6 @@ void SelectAndLoad() {
   if (SelectReportByName()) LoadReportSelection(ReportSelectionList);
 }
 
-void ReturnToRunPosition() {
-  if (RunReturnPos == 0) return;
-  SetCurrentRecordPos(RunReturnPos);
-  DocumentStartPos = RunReturnPos;
-  FetchRecordDirect();
-}
-
 void OnOk(HWND dialog) {
   ReportRunMode = 1;
   char typed[kReportNameSize] = "";
@@ -92,7 +85,7 @@ void OnOk(HWND dialog) {
 void OnCancel(HWND dialog) {
   SendDlgItemMessage(dialog, kReportNameCombo, CB_RESETCONTENT, 0, 0);
   ReportRunMode = 0;
-  ReturnToRunPosition();
+  ReturnToDocument(RunReturnPos);
   EndDialog(dialog, 0);
 }
 

@@ -258,6 +258,13 @@ void LoadReportSelection(SearchListTable& list) {
   saved.Restore();
 }
 
+void ReturnToDocument(DWORD pos) {
+  if (pos == 0) return;
+  SetCurrentRecordPos(pos);
+  DocumentStartPos = pos;
+  if (pos > kChainHeadPos && pos < ChainEndOfData()) FetchRecordDirect();
+}
+
 void RunReportCommandLine() {
   // The command text is run from a copy, so that QueryText keeps its own
   // buffer and the interpreter reads a terminated text.

@@ -70,6 +70,9 @@ int SelectReportByName();
 // ReportCommandText and the selection lines into `list` (at most 20; the
 // rest of the list is cleared).
 void LoadReportSelection(SearchListTable& list);
+// Makes the document at `pos` the current record and document again (after
+// a walk or a run that did not show a result); nothing for 0.
+void ReturnToDocument(DWORD pos);
 // Runs ReportCommandText as brace commands (its options set the file's
 // search options in the header buffer).
 void RunReportCommandLine();

@@ -47,18 +47,10 @@ BYTE ClampByte(int v, BYTE fallback) {
 
 int OutputLineCount() { return LineRecordHandle(LastLine) != 0 ? LastLine + 1 : 0; }
 
-int CountRuns(const LineBuffer* line) {
-  int n = 0;
-  while (n < kMaxRuns && line->runs[n].code != static_cast<BYTE>(FormatCode::End)) ++n;
-  return n;
-}
+int CountRuns(const LineBuffer* line) { return CountLineRuns(line); }
 
 void AddRun(LineBuffer* line, int column, FormatCode code, BYTE value) {
-  const int n = CountRuns(line);
-  if (n >= kMaxRuns - 1 || column < 0 || column > 255) return;
-  line->runs[n] = FormatRun{static_cast<BYTE>(column), static_cast<BYTE>(code), value};
-  line->runs[n + 1] = FormatRun{0, 0, 0};
-  line->runCount = static_cast<BYTE>(n + 1);
+  AppendLineRun(line, column, static_cast<BYTE>(code), value);
 }
 
 // Drops the runs at and behind `column` (the text there is cut off).
@@ -250,6 +242,24 @@ LineBuffer* LockOutputRow() {
 
 }  // namespace
 
+int CountLineRuns(const LineBuffer* line) {
+  int n = 0;
+  while (n < kMaxRuns && line->runs[n].code != static_cast<BYTE>(FormatCode::End)) ++n;
+  return n;
+}
+
+void AppendLineRun(LineBuffer* line, int column, BYTE code, BYTE value) {
+  const int n = CountLineRuns(line);
+  if (n >= kMaxRuns - 1 || column < 0 || column > 255) return;
+  line->runs[n] = FormatRun{static_cast<BYTE>(column), code, value};
+  line->runs[n + 1] = FormatRun{0, 0, 0};
+  line->runCount = static_cast<BYTE>(n + 1);
+}
+
+BYTE SettingColour(int value, BYTE fallback) {
+  return value >= 1 && value <= 16 ? static_cast<BYTE>(value) : fallback;
+}
+
 int SixteenthsToPixels(int sixteenths) {
   return sixteenths * std::max(1, ReportPixelsPerInch) / 16;
 }
@@ -266,11 +276,8 @@ void InitTextStyle(BOOL fromDefaults) {
     s.underline = f.underline;
     s.italic = f.italic;
     s.strikeOut = f.strikeOut;
-    auto colour = [](int v, BYTE fallback) {
-      return v >= 1 && v <= 16 ? static_cast<BYTE>(v) : fallback;
-    };
-    s.colour = colour(gSettings.fontColor, 1);
-    s.background = colour(gSettings.fontBkColor, 16);
+    s.colour = SettingColour(gSettings.fontColor, 1);
+    s.background = SettingColour(gSettings.fontBkColor, 16);
     s.script = 0;
     s.normal = 0;
     s.leftMargin = ClampByte(gSettings.lineLeftMargin, 0);

@@ -92,6 +92,13 @@ void ReleaseOutputLine();
 // the differing fields back to the defaults.
 void StartLineAttributes(LineBuffer* line, int position);
 void CloseLineAttributes(LineBuffer* line, int position);
+// The format runs of a line in use, and one appended at `column` (nothing
+// when the line's list is full).
+int CountLineRuns(const LineBuffer* line);
+void AppendLineRun(LineBuffer* line, int column, BYTE code, BYTE value);
+// A colour number of the settings ("Font Color", "Font Bk Color"): 1 to
+// 16, else the fallback.
+BYTE SettingColour(int value, BYTE fallback);
 // Whether the code after the current item (at ScanPos) is "SPA 0".
 BOOL IsNextCodeSpaceZero();
 
