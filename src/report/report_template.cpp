@@ -803,7 +803,10 @@ void CompileReportTemplate() {
           c.Append((spec.size() > 1 ? spec : std::string()) + ref);
         } else if (o.total) {
           c.hasTotal = true;
-          c.EmitStyleCodes(c.groupLevel > 0, c.groupLevel > 0 ? DefaultTextStyle : SavedTextStyle);
+          c.EmitStyleCodes(false, SavedTextStyle);
+          // The group style codes, measured at the option letters.
+          c.GetColumnOfOffset(fcOffset + 1);
+          c.EmitStyleCodes(true, DefaultTextStyle);
           const int endColumn = c.GetColumnOfOffset(itemEnd);
           c.Append(Format("JUS %d TOT ", endColumn) + ref);
         } else {

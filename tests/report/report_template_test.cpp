@@ -91,8 +91,9 @@ TEST_F(ReportTemplateTest, GoldenCode) {
                    " SHOW :[ NAME#|OPT SHOW :[I ORT#|"},
       // A stored format before an item gives its style code.
       {"Stil", "{SHOW NAME[|OPT STY  B SHOW ORT[|"},
-      // Without DET the style codes at the group field take their G form.
-      {"Summen", "{SORT ORT[}|{SIZ 12 STY [B I] GSI 12 GST [B I] BRE 1 ORT[|OPT JUS " +
+      // Without DET the style codes at the group field take their G form;
+      // the total gets the group style codes at its option letters.
+      {"Summen", "{SORT ORT[}|{SIZ 12 STY [B I] GSI 12 GST [B I] BRE 1 ORT[|OPT GSIZ 12 GSTY [N B I] JUS " +
                      std::to_string(Column("ORT[G BETRAG[T", 12, 1, 1)) +
                      " TOT BETRAG[|GSIZ 12 GSTY [N B I] JUS " +
                      std::to_string(Column("^G ^C", 12, 1, 1)) + " TAL|"},
