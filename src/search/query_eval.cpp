@@ -11,6 +11,7 @@
 
 #include "search/engine_internal.h"
 #include "search/index_preselect.h"
+#include "search/prefilter.h"
 #include "search/sort_engine.h"
 #include "shell/message_helpers.h"
 #include "shell/settings.h"
@@ -100,6 +101,18 @@ bool TakeFileOrderDocument() {
       SkipToDocumentEnd();
     const DWORD pos = NextDocPos;
     if (pos == 0 || pos <= kChainHeadPos || pos >= ChainEndOfData()) return false;
+    // A document without the query's word is passed over unread.
+    DWORD after = 0;
+    bool deleted = false;
+    if (PrefilterActive() && !PrefilterPasses(pos, after, deleted)) {
+      NextDocPos = after;
+      NoSkipNext = 1;
+      if (!deleted) {
+        ++CurrentDocNumber;
+        SearchProgressTick();
+      }
+      continue;
+    }
     SetCurrentRecordPos(pos);
     if (!FetchRecord()) return false;
     const DWORD next = CurrentRecordNext();
@@ -285,6 +298,7 @@ DWORD StartQuery(BOOL countOnly) {
   OutputProduced = 0;
   CommandError = kCmdNone;
   DocumentPass = 1;
+  PreparePrefilter();
   return 1;
 }
 
