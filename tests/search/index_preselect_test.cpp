@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/index_builder.h"
+#include "search/index_test_support.h"
 #include "search/hit_sets.h"
 #include "search/index_preselect.h"
 #include "search/search_test_support.h"
@@ -72,14 +73,8 @@ class IndexPreselectTest : public SearchFixture {
     WriteIndex(flags);
   }
   void WriteIndex(BYTE flags) {
-    CloseIndexIfOpen();
     image_ = qel::BuildIndex(description_);
-    qel::WriteFile(Path("test.idx"), image_.idx);
-    qel::WriteFile(Path("test.dta"), image_.dta);
-    SetHeaderDword(index_field::kTableOffset, image_.layout.tableOffset);
-    SetHeaderDword(index_field::kDocCount, description_.docCount);
-    SetHeaderDword(index_field::kStamp, description_.stamp);
-    SetHeaderByte(index_field::kFlags, flags);
+    index_test::WriteIndexFiles(Path("test.qel"), image_, description_.docCount, description_.stamp, flags);
     flags_ = flags;
   }
 

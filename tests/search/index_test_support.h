@@ -18,6 +18,21 @@ namespace index_test {
 inline constexpr char kNotCorrect[] = "Der Index f\xFCr diese Datei ist nicht korrekt";
 inline constexpr char kOpenFailed[] = "Fehler beim \xD6" "ffnen der Indexdatei";
 
+// Writes the image as the index of `qelPath` ("x.qel": "x.idx", "x.dta")
+// and fills the header copy as the document file would hold it.
+inline void WriteIndexFiles(const std::string& qelPath, const qel::IndexImage& image, DWORD docCount,
+                            DWORD stamp, BYTE flags = 1) {
+  CloseIndexIfOpen();
+  lstrcpyn(DocFilePath, qelPath.c_str(), kDocFilePathSize);
+  const std::string base = qelPath.substr(0, qelPath.size() - 3);
+  qel::WriteFile(base + "idx", image.idx);
+  qel::WriteFile(base + "dta", image.dta);
+  SetHeaderDword(index_field::kTableOffset, image.layout.tableOffset);
+  SetHeaderDword(index_field::kDocCount, docCount);
+  SetHeaderDword(index_field::kStamp, stamp);
+  SetHeaderByte(index_field::kFlags, flags);
+}
+
 class IndexFixture : public docfile_test::DocFileFixture {
  protected:
   void TearDown() override {
@@ -27,16 +42,7 @@ class IndexFixture : public docfile_test::DocFileFixture {
     DocFileFixture::TearDown();
   }
   // Writes image_ as the index of "test.qel" covering `docCount` documents.
-  void WriteIndex(DWORD docCount, DWORD stamp) {
-    CloseIndexIfOpen();
-    lstrcpyn(DocFilePath, Path("test.qel").c_str(), kDocFilePathSize);
-    qel::WriteFile(Path("test.idx"), image_.idx);
-    qel::WriteFile(Path("test.dta"), image_.dta);
-    SetHeaderDword(index_field::kTableOffset, image_.layout.tableOffset);
-    SetHeaderDword(index_field::kDocCount, docCount);
-    SetHeaderDword(index_field::kStamp, stamp);
-    SetHeaderByte(index_field::kFlags, 1);
-  }
+  void WriteIndex(DWORD docCount, DWORD stamp) { WriteIndexFiles(Path("test.qel"), image_, docCount, stamp); }
   void Write(const qel::IndexDescription& d) { WriteIndex(d.docCount, d.stamp); }
 
   qel::IndexImage image_;
