@@ -25,15 +25,16 @@ namespace {
 constexpr DWORD kAbortHelpContext = 31000;
 constexpr int kAbortFileName = 102, kAbortPage = 103;
 
-// The dialog gives back new blocks: they replace the held ones.
-void HoldPrinter(HGLOBAL mode, HGLOBAL names) {
+void HoldPrinter(HGLOBAL mode, HGLOBAL names) { KeepPrinterHandles(mode, names); }
+
+}  // namespace
+
+void KeepPrinterHandles(HGLOBAL mode, HGLOBAL names) {
   if (mode != PrinterDevMode && PrinterDevMode) GlobalFree(PrinterDevMode);
   if (names != PrinterDevNames && PrinterDevNames) GlobalFree(PrinterDevNames);
   PrinterDevMode = mode;
   PrinterDevNames = names;
 }
-
-}  // namespace
 
 void PrepareHeldDevMode() {
   if (!PrinterDevMode) return;

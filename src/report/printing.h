@@ -22,6 +22,9 @@ extern HWND PrintAbortDialog;
 // Runs the print dialog in its return-default mode and keeps the default
 // printer's blocks; a failure shows the common-dialog error. Returns 0.
 int GetDefaultPrinter(HWND owner);
+// A dialog gave back printer blocks: they replace the held ones, which
+// are freed.
+void KeepPrinterHandles(HGLOBAL mode, HGLOBAL names);
 // Command 1650: the printer setup dialog for the held printer; OK keeps
 // the printer it returns and the window's landscape flag follows its
 // orientation. Returns 0.

@@ -1,7 +1,6 @@
 // The report, printing and export commands (see report_commands.h). The
-// print command does nothing until the printing work fills it; the export
-// entry points are in export_command.cpp, the printer setup in
-// printing.cpp.
+// print command is in print_command.cpp, the export entry points in
+// export_command.cpp, the printer setup in printing.cpp.
 #include "report/report_commands.h"
 
 #include <cstring>
@@ -17,8 +16,6 @@
 #include "view/docwindow.h"
 
 ReportRunStateRecord ReportRunState;
-
-void CmdPrint(HWND) {}
 
 namespace {
 

@@ -1,0 +1,278 @@
+// Printing the current window to the layer's PDF printer: the print
+// dialog, the page loop with page header and footer, page ranges, marked
+// text, hard breaks, copies, landscape, cancel; the pagination count and
+// the page-end marks. The PDFs are read back with pdftotext and pdfinfo.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gdi.h"
+#include "report/header_footer.h"
+#include "report/pagination.h"
+#include "report/printing.h"
+#include "shell/shell_program_support.h"
+#include "shell/startup.h"
+#include "store/linestore.h"
+#include "store/loader.h"
+#include "view/docwindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+bool HavePoppler() {
+  return std::system(
+             "command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0;
+}
+
+// A file whose pages hold a header and footer and about twenty lines.
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    char line[24];
+    std::snprintf(line, sizeof line, "Zeile %03d", i);
+    text += (i > 1 ? "\\n" : "") + std::string(line);
+  }
+  return text;
+}
+
+std::string Description(int lines, const std::string& documentExtra = "") {
+  return "file windows\n"
+         "pageheader \"Kopf ^P von ^N\"\n"
+         "pagefooter \"Fuss ^P\"\n"
+         "set fileWidePage 1\nset pageTop 64\nset pageBottom 64\nset pageLeft 16\nset pageRight 16\n"
+         "document one\n  text \"" +
+         NumberedLines(lines) + "\"\n" + documentExtra;
+}
+
+class PrintJobTest : public shelltest::ProgramSession {
+ protected:
+  void SetUp() override {
+    shelltest::ProgramSession::SetUp();
+    pdfDir_ = dir_.PathOf("pdf");
+    fs::create_directories(pdfDir_);
+    platform::gdi::SetCupsEnabled(false);
+    platform::gdi::SetPdfOutputDirectory(pdfDir_);
+  }
+  void TearDown() override {
+    platform::gdi::SetPdfOutputDirectory("");
+    shelltest::ProgramSession::TearDown();
+  }
+  void Open(const std::string& description) {
+    ASSERT_EQ(Start(MakeFile("druck.qel", description)), 1);
+    ASSERT_TRUE(CurrentDocWindow);
+  }
+  std::vector<std::string> Pdfs() const {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(pdfDir_))
+      if (e.path().extension() == ".pdf") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  // The text of each page of the only PDF.
+  static std::vector<std::string> Pages(const std::string& file) {
+    const std::string info = Output("pdfinfo '" + file + "'");
+    const auto at = info.find("Pages:");
+    const int count = at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+    std::vector<std::string> pages;
+    for (int p = 1; p <= count; ++p)
+      pages.push_back(Output("pdftotext -layout -f " + std::to_string(p) + " -l " +
+                             std::to_string(p) + " '" + file + "' -"));
+    return pages;
+  }
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+  std::string pdfDir_;
+};
+
+#define REQUIRE_POPPLER() \
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) are not installed"
+
+TEST_F(PrintJobTest, TheCurrentDocumentPrintsOnCountedPagesWithHeaderAndFooter) {
+  REQUIRE_POPPLER();
+  Open(Description(60));
+  dialogs_.On("#1133")
+      .Read([](const support::DialogView& v) {
+        EXPECT_EQ(v.Text(1152), "1");
+        EXPECT_EQ(v.Control(1057)->enabled, false) << "no selection";
+      })
+      .Press(IDOK);
+  Command(1700);
+  EXPECT_EQ(boxes_.Count(), 0u);
+  const int count = PrintPageCount;
+  ASSERT_GT(count, 1);
+  const auto files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  const auto pages = Pages(files[0]);
+  ASSERT_EQ(static_cast<int>(pages.size()), count);
+  int next = 1;
+  for (int p = 0; p < count; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    EXPECT_TRUE(Has(pages[p], "Kopf " + std::to_string(p + 1) + " von " + std::to_string(count)))
+        << pages[p];
+    EXPECT_TRUE(Has(pages[p], "Fuss " + std::to_string(p + 1))) << pages[p];
+    // The lines follow each other over the pages, none lost or repeated.
+    char line[24];
+    std::snprintf(line, sizeof line, "Zeile %03d", next);
+    EXPECT_TRUE(Has(pages[p], line)) << pages[p];
+    while (next <= 60) {
+      std::snprintf(line, sizeof line, "Zeile %03d", next);
+      if (!Has(pages[p], line)) break;
+      ++next;
+    }
+    // The header lies above the lines, the footer below them.
+    EXPECT_LT(pages[p].find("Kopf"), pages[p].find("Zeile"));
+    EXPECT_GT(pages[p].find("Fuss"), pages[p].rfind("Zeile"));
+  }
+  EXPECT_EQ(next, 61);
+  const std::string info = Output("pdfinfo '" + files[0] + "'");
+  double w = 0, h = 0;
+  const auto at = info.find("Page size:");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2);
+  EXPECT_LT(w, h) << "portrait";
+}
+
+TEST_F(PrintJobTest, APageRangePrintsOnlyThosePagesWithTheirNumbers) {
+  REQUIRE_POPPLER();
+  Open(Description(100));
+  dialogs_.On("#1133").Press(1058).SetText(1152, "2").SetText(1153, "3").Press(IDOK);
+  Command(1700);
+  ASSERT_GE(PrintPageCount, 4);
+  const auto files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  const auto pages = Pages(files[0]);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(Has(pages[0], "Kopf 2 von")) << pages[0];
+  EXPECT_TRUE(Has(pages[1], "Kopf 3 von")) << pages[1];
+  EXPECT_FALSE(Has(pages[0], "Zeile 001"));
+}
+
+TEST_F(PrintJobTest, CopiesAreJobsOfTheirOwn) {
+  REQUIRE_POPPLER();
+  Open(Description(5));
+  dialogs_.On("#1133").SetText(1154, "3").Press(IDOK);
+  Command(1700);
+  const auto files = Pdfs();
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& f : files) {
+    const auto pages = Pages(f);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(Has(pages[0], "Zeile 005"));
+  }
+}
+
+TEST_F(PrintJobTest, HardBreaksBeginPagesButNotAfterTheLastLine) {
+  REQUIRE_POPPLER();
+  // The flags of an entry hold until the next entry.
+  Open(Description(4, "  entry line=1 col=0 lineflags=2\n  entry line=2 col=0 lineflags=0\n"
+                      "  entry line=3 col=0 lineflags=2\n"));
+  dialogs_.On("#1133").Press(IDOK);
+  Command(1700);
+  EXPECT_EQ(PrintPageCount, 2);
+  const auto files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  const auto pages = Pages(files[0]);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(Has(pages[0], "Zeile 002"));
+  EXPECT_FALSE(Has(pages[0], "Zeile 003"));
+  EXPECT_TRUE(Has(pages[1], "Zeile 003"));
+  EXPECT_TRUE(Has(pages[1], "Fuss 2"));
+}
+
+TEST_F(PrintJobTest, MarkedTextPrintsOnlyTheMarkedColumns) {
+  REQUIRE_POPPLER();
+  Open(Description(3));
+  SelAnchorLine = 0;
+  SelAnchorColumn = 2;
+  SelExtentLine = 1;
+  SelExtentColumn = 7;
+  dialogs_.On("#1133")
+      .Read([](const support::DialogView& v) { EXPECT_EQ(v.Control(1057)->enabled, true); })
+      .Press(1057)
+      .Press(IDOK);
+  Command(1700);
+  const auto files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  const auto pages = Pages(files[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Has(pages[0], "ile 001")) << pages[0];
+  EXPECT_FALSE(Has(pages[0], "Zeile 001")) << pages[0];
+  EXPECT_TRUE(Has(pages[0], "Zeile 0")) << pages[0];
+  EXPECT_FALSE(Has(pages[0], "Zeile 002")) << pages[0];
+  EXPECT_FALSE(Has(pages[0], "003")) << pages[0];
+}
+
+TEST_F(PrintJobTest, LandscapeGivesWidePagesAndMorePages) {
+  REQUIRE_POPPLER();
+  Open(Description(60));
+  const int portrait = PaginateForPrinter(CurrentDocWindow);
+  DocPage.landscape = 1;
+  const int landscape = PaginateForPrinter(CurrentDocWindow);
+  EXPECT_GT(landscape, portrait);
+  dialogs_.On("#1133").Press(IDOK);
+  Command(1700);
+  const auto files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string info = Output("pdfinfo '" + files[0] + "'");
+  double w = 0, h = 0;
+  const auto at = info.find("Page size:");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2);
+  EXPECT_GT(w, h);
+  EXPECT_EQ(static_cast<int>(Pages(files[0]).size()), landscape);
+}
+
+TEST_F(PrintJobTest, ACancelledJobLeavesNoFileAndCancelInTheDialogPrintsNothing) {
+  Open(Description(60));
+  dialogs_.On("#1133").Press(IDCANCEL);
+  Command(1700);
+  EXPECT_TRUE(Pdfs().empty());
+  dialogs_.On("#1133").Press(IDOK);
+  dialogs_.On("AB_PRINT").Press(IDOK);
+  Command(1700);
+  EXPECT_TRUE(PrintCancelled);
+  EXPECT_TRUE(Pdfs().empty());
+  EXPECT_EQ(boxes_.Count(), 0u);
+  EXPECT_FALSE(PrintAbortDialog);
+  EXPECT_TRUE(IsWindowEnabled(FrameWindow));
+  PrintCancelled = FALSE;
+}
+
+TEST_F(PrintJobTest, PaginationMarksTheLastLineOfEachPage) {
+  Open(Description(60));
+  const int pages = PaginateForPrinter(CurrentDocWindow);
+  ASSERT_GT(pages, 1);
+  int marks = 0;
+  for (int i = 0; i <= LastLine; ++i) marks += (GetLineFlags(i) & kLinePageBreak) ? 1 : 0;
+  EXPECT_EQ(marks, pages - 1);
+  EXPECT_FALSE(GetLineFlags(LastLine) & kLinePageBreak);
+  // Without a printer there is nothing to lay out for.
+  HGLOBAL held = PrinterDevMode;
+  PrinterDevMode = HGLOBAL();
+  EXPECT_EQ(PaginateForPrinter(CurrentDocWindow), 0);
+  PrinterDevMode = held;
+}
+
+TEST_F(PrintJobTest, AShortDocumentIsOnePageWithoutMarks) {
+  Open(Description(3, "  entry line=2 col=0 lineflags=2\n"));
+  EXPECT_EQ(PaginateForPrinter(CurrentDocWindow), 1);
+  for (int i = 0; i <= LastLine; ++i) EXPECT_FALSE(GetLineFlags(i) & kLinePageBreak);
+}
+
+}  // namespace
