@@ -933,3 +933,55 @@ std::array<SortKeyText, kSortKeyCount> ParseSortClause(std::string_view clause, 
   if (count) *count = n;
   return keys;
 }
+
+// --- Boolean list --------------------------------------------------------------------
+
+std::string ToggleBooleanAnd(std::string_view prefix, bool first) { return ToggleAndConnector(prefix, first); }
+std::string ToggleBooleanOr(std::string_view prefix, bool first) { return ToggleOrConnector(prefix, first); }
+std::string ToggleBooleanNot(std::string_view prefix) { return ToggleNotConnector(prefix); }
+
+std::string ToggleBooleanFuzzy(std::string_view prefix) {
+  constexpr std::string_view kFuzzy = "{FUZZY} ";
+  if (prefix.size() >= kFuzzy.size() && prefix.substr(prefix.size() - kFuzzy.size()) == kFuzzy)
+    return std::string(prefix.substr(0, prefix.size() - kFuzzy.size()));
+  return std::string(prefix) + std::string(kFuzzy);
+}
+
+std::string BooleanListLine(const BooleanRow& row, bool hideStar) {
+  std::string text = row.text;
+  if (hideStar && !text.empty() && text.back() == '*') text.pop_back();
+  return row.prefix + "\t" + text;
+}
+
+std::size_t BooleanRowsLength(const std::vector<BooleanRow>& rows) {
+  std::size_t n = 0;
+  for (const BooleanRow& r : rows) n += r.prefix.size() + r.text.size() + 4;
+  return n;
+}
+
+std::string BuildBooleanClause(const std::vector<BooleanRow>& rows, char fieldChar, bool skipTooLong,
+                               bool* tooLong) {
+  fieldChar = OrBracket(fieldChar);
+  if (tooLong) *tooLong = false;
+  std::string clause;
+  bool firstRow = true;
+  for (const BooleanRow& r : rows) {
+    if (r.text.empty()) break;
+    if (clause.size() + r.prefix.size() + r.text.size() + 4 >= kBooleanClauseLimit) {
+      if (tooLong) *tooLong = true;
+      if (skipTooLong) continue;
+      break;
+    }
+    if (!firstRow) clause += ' ';
+    firstRow = false;
+    clause += r.prefix;
+    if (r.text.find(' ') != std::string::npos) {
+      clause += "[" + r.text + "] ";
+    } else {
+      std::size_t field = r.text.find(fieldChar);
+      clause += r.text;
+      if (field != std::string::npos && field + 1 == r.text.size()) clause += '*';
+    }
+  }
+  return clause;
+}

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // --- Search-list entries ---------------------------------------------------
 
@@ -220,3 +221,31 @@ struct SortKeyText {
 };
 // The keys of a "{SORT ..." clause, at most 10.
 std::array<SortKeyText, kSortKeyCount> ParseSortClause(std::string_view clause, int* count);
+
+// --- Boolean list ------------------------------------------------------------------
+
+constexpr int kBooleanRows = 10;
+constexpr std::size_t kBooleanClauseLimit = 180;
+// One row of the boolean list: its prefix words ("{AND} " or "{OR} ", then
+// "{NOT} ", then "{FUZZY} ") and the word or phrase as typed.
+struct BooleanRow {
+  std::string prefix;  // at most 20 characters
+  std::string text;    // at most 30 characters
+};
+// The prefix buttons. AND and OR do nothing on the first row.
+std::string ToggleBooleanAnd(std::string_view prefix, bool first);
+std::string ToggleBooleanOr(std::string_view prefix, bool first);
+std::string ToggleBooleanNot(std::string_view prefix);
+std::string ToggleBooleanFuzzy(std::string_view prefix);
+// The list line: prefix, a tab and the text (a "*" at its end left out
+// when `hideStar`).
+std::string BooleanListLine(const BooleanRow& row, bool hideStar);
+// What the rows need: each its prefix, its text and 4.
+std::size_t BooleanRowsLength(const std::vector<BooleanRow>& rows);
+// The clause of the rows, each after a blank but the first: prefix and the
+// text as a phrase ("[" text "] "), a field name (its first field
+// character is its last: "*" added) or as it is. `tooLong` is set (and the
+// clause left short) when a row would bring it to 180 characters; with
+// `skipTooLong` such rows are left out instead (the estimate).
+std::string BuildBooleanClause(const std::vector<BooleanRow>& rows, char fieldChar, bool skipTooLong,
+                               bool* tooLong);

@@ -3,6 +3,7 @@
 // whose dialogs are not built yet do nothing.
 #include "querydlg/query_dialogs.h"
 
+#include "querydlg/boolean_dialog.h"
 #include "querydlg/clause_dialogs.h"
 #include "querydlg/combined_query.h"
 #include "querydlg/date_dialogs.h"
@@ -26,7 +27,11 @@ BOOL NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 }  // namespace
 
-void CmdBooleanSearch(HWND) {}
+void CmdBooleanSearch(HWND owner) {
+  ClauseCommand command{"QUERY", QUERYMSGPROC};
+  command.clause = BooleanQueryClause;
+  RunClauseDialogCommand(owner, command);
+}
 
 // Its template FIELD is not among the resources: the command ends as if
 // cancelled.

@@ -438,3 +438,46 @@ TEST(ClauseReload, SortKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BooleanList, PrefixButtons) {
+  std::string p = "";
+  p = ToggleBooleanFuzzy(p);
+  EXPECT_EQ(p, "{FUZZY} ");
+  p = ToggleBooleanNot(p);
+  EXPECT_EQ(p, "{NOT} {FUZZY} ");
+  p = ToggleBooleanAnd(p, false);
+  EXPECT_EQ(p, "{AND} {NOT} {FUZZY} ");
+  p = ToggleBooleanFuzzy(p);
+  EXPECT_EQ(p, "{AND} {NOT} ");
+  p = ToggleBooleanOr(p, false);
+  EXPECT_EQ(p, "{OR} {NOT} ");
+  EXPECT_EQ(ToggleBooleanAnd("", true), "");
+  EXPECT_EQ(ToggleBooleanOr("{NOT} ", true), "{NOT} ");
+  EXPECT_EQ(ToggleBooleanNot("{OR} {NOT} {FUZZY} "), "{OR} {FUZZY} ");
+  EXPECT_EQ(DropAndOrPrefix("{OR} {NOT} "), "{NOT} ");
+}
+
+TEST(BooleanList, ClauseAndLines) {
+  std::vector<BooleanRow> rows = {{"", "Meier"}, {"{AND} ", "Peter M\xFCller"}};
+  bool tooLong = true;
+  EXPECT_EQ(BuildBooleanClause(rows, '[', false, &tooLong), "Meier {AND} [Peter M\xFCller] ");
+  EXPECT_FALSE(tooLong);
+  rows = {{"", "NAME["}, {"{OR} ", "A[B"}, {"{NOT} {FUZZY} ", "x"}};
+  EXPECT_EQ(BuildBooleanClause(rows, '[', false, nullptr), "NAME[* {OR} A[B {NOT} {FUZZY} x");
+  EXPECT_EQ(BooleanListLine({"{AND} ", "NAME[*"}, true), "{AND} \tNAME[");
+  EXPECT_EQ(BooleanListLine({"{AND} ", "NAME[*"}, false), "{AND} \tNAME[*");
+  EXPECT_EQ(BooleanRowsLength(rows), 5u + 4 + 5 + 3 + 4 + 14 + 1 + 4);
+
+  // Rows that would bring the clause to 180 characters.
+  std::vector<BooleanRow> many;
+  for (int i = 0; i < 10; ++i) many.push_back({i ? "{AND} {NOT} {FUZZY} " : "", std::string(20, 'a' + i)});
+  std::string clause = BuildBooleanClause(many, '[', false, &tooLong);
+  EXPECT_TRUE(tooLong);
+  EXPECT_LT(clause.size(), 180u);
+  std::string estimate = BuildBooleanClause(many, '[', true, &tooLong);
+  EXPECT_LT(estimate.size(), 180u);
+}
+
+}  // namespace
