@@ -116,8 +116,5 @@ void CmdCombinedQuery(HWND owner) {
   RunQuery();
   InvalidateDocWindow(nullptr);
 }
-void CmdSearchAllFiles(HWND) {}
 void CmdIndexWordList(HWND owner) { RunIndexWordListCommand(owner); }
 
-int SearchNextFile() { return 0; }
-void EndMultiFileSearch() {}
