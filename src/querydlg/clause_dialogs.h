@@ -21,6 +21,6 @@ extern WORD ShowOkFlag;
 // Runs the word dialog modally over `owner` (fuzzy 1: "Fu&zzy" starts
 // checked); its result (1 OK, 0 Cancel, -1 not created).
 int RunWordDialog(HWND owner, int fuzzy);
-// The number of the index word list's choice mode, and the word it chose.
-// The word list dialog sets them; until it exists the button does nothing.
+// How the "Wortliste" buttons pick a word: the index word list in its
+// picking mode (PickIndexWord); 1 with the chosen word in `word`.
 extern int (*ChooseIndexWord)(HWND owner, char* word, int size);

@@ -7,11 +7,12 @@
 
 #include "querydlg/clause_dialogs.h"
 #include "querydlg/query_common.h"
+#include "querydlg/word_list_dialog.h"
 #include "shell/frame.h"
 #include "shell/frame_window.h"
 #include "shell/startup.h"
 
-int (*ChooseIndexWord)(HWND owner, char* word, int size) = nullptr;
+int (*ChooseIndexWord)(HWND owner, char* word, int size) = PickIndexWord;
 
 namespace {
 
