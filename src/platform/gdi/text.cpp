@@ -124,6 +124,9 @@ struct Realized {
   int underlinePos = 1;  // below the baseline
   int lineThickness = 1;
   int strikePos = 3;  // above the baseline
+  // The cairo fonts that raster text is drawn with, grey and one-bit,
+  // made on first use.
+  mutable cairo_scaled_font_t* scaled[2] = {nullptr, nullptr};
 };
 
 struct FontKey {
@@ -337,8 +340,11 @@ static const Realized* RealizeFont(const DC& d) {
 }
 
 void ReleaseFonts() {
-  for (auto& [key, r] : Cache())
+  for (auto& [key, r] : Cache()) {
+    for (cairo_scaled_font_t*& sf : r->scaled)
+      if (sf) cairo_scaled_font_destroy(sf);
     if (r->cairoFace) cairo_font_face_destroy(r->cairoFace);
+  }
   Cache().clear();
 }
 
@@ -352,6 +358,73 @@ int TextWidth(const Realized& r, const DcState& st, const BYTE* text, int count)
   int w = 0;
   for (int i = 0; i < count; ++i) w += r.widths[text[i]] + st.charExtra;
   return w;
+}
+
+// The font options of raster text: no metric hinting (our own integer
+// advances place every glyph), grey or no antialiasing.
+void SetFontOn(cairo_t* cr, const Realized& r, bool mono) {
+  cairo_set_font_face(cr, r.cairoFace);
+  cairo_set_font_size(cr, r.ppem);
+  cairo_font_options_t* opt = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(opt, mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, opt);
+  cairo_font_options_destroy(opt);
+  if (r.tm.tmItalic && r.face && !(r.face->style_flags & FT_STYLE_FLAG_ITALIC)) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, r.ppem, 0, -0.2 * r.ppem, r.ppem, 0, 0);
+    cairo_set_font_matrix(cr, &m);
+  }
+}
+
+// The scratch A8 surface that glyph masks are drawn on, kept from call to
+// call and grown to the largest mask asked for.
+struct MaskScratch {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  int width = 0, height = 0;
+
+  void Release() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+    cr = nullptr;
+    surface = nullptr;
+  }
+
+  bool Reserve(int w, int h) {
+    if (surface && w <= width && h <= height) return true;
+    Release();
+    width = std::max(w, width);
+    height = std::max(h, height);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      Release();
+      width = height = 0;
+      return false;
+    }
+    return true;
+  }
+};
+
+MaskScratch& Scratch() {
+  static MaskScratch scratch;
+  return scratch;
+}
+
+// The cairo font of `r` for raster text, made once with the options an
+// image surface gives it.
+cairo_scaled_font_t* ScaledFont(const Realized& r, bool mono) {
+  cairo_scaled_font_t*& sf = r.scaled[mono ? 1 : 0];
+  if (sf || !r.cairoFace) return sf;
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(probe);
+  SetFontOn(cr, r, mono);
+  cairo_scaled_font_t* made = cairo_get_scaled_font(cr);
+  if (cairo_scaled_font_status(made) == CAIRO_STATUS_SUCCESS) sf = cairo_scaled_font_reference(made);
+  cairo_destroy(cr);
+  cairo_surface_destroy(probe);
+  return sf;
 }
 
 // Draws `count` bytes with their left edge at device x and baseline at
@@ -382,18 +455,7 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   };
   auto setFont = [&](cairo_t* cr) {
     if (!r.cairoFace) return false;
-    cairo_set_font_face(cr, r.cairoFace);
-    cairo_set_font_size(cr, r.ppem);
-    cairo_font_options_t* opt = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(opt, c.mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(cr, opt);
-    cairo_font_options_destroy(opt);
-    if (r.tm.tmItalic && r.face && !(r.face->style_flags & FT_STYLE_FLAG_ITALIC)) {
-      cairo_matrix_t m;
-      cairo_matrix_init(&m, r.ppem, 0, -0.2 * r.ppem, r.ppem, 0, 0);
-      cairo_set_font_matrix(cr, &m);
-    }
+    SetFontOn(cr, r, c.mono);
     return true;
   };
   if (!c.Raster()) {
@@ -427,14 +489,40 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   if (area.IsEmpty()) return;
   RECT b = area.BoundingBox();
   int w = b.right - b.left, h = b.bottom - b.top;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-  cairo_t* cr = cairo_create(mask);
+  // A mask far larger than a line of text (a bitmap-sized one) gets a
+  // surface of its own that goes with the call.
+  constexpr long long kKeptMaskBytes = 4 << 20;
+  MaskScratch own;
+  struct Drop {
+    MaskScratch& s;
+    ~Drop() { s.Release(); }
+  } drop{own};
+  MaskScratch& scratch =
+      static_cast<long long>(w) * h > kKeptMaskBytes ? own : Scratch();
+  if (!scratch.Reserve(w, h)) return;
+  cairo_surface_t* mask = scratch.surface;
+  cairo_t* cr = scratch.cr;
+  cairo_surface_flush(mask);
+  {
+    unsigned char* bytes = cairo_image_surface_get_data(mask);
+    int rowBytes = cairo_image_surface_get_stride(mask);
+    for (int yy = 0; yy < h; ++yy)
+      std::memset(bytes + static_cast<std::size_t>(yy) * rowBytes, 0, static_cast<std::size_t>(w));
+    cairo_surface_mark_dirty_rectangle(mask, 0, 0, w, h);
+  }
+  cairo_save(cr);
+  // Only the mask's own corner of the scratch surface is drawn on.
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_clip(cr);
   cairo_translate(cr, c.origin.x - b.left, c.origin.y - b.top);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  if (setFont(cr)) cairo_show_glyphs(cr, glyphs.data(), count);
+  if (cairo_scaled_font_t* sf = ScaledFont(r, c.mono)) {
+    cairo_set_scaled_font(cr, sf);
+    cairo_show_glyphs(cr, glyphs.data(), count);
+  }
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   lines(cr);
-  cairo_destroy(cr);
+  cairo_restore(cr);
   cairo_surface_flush(mask);
   const unsigned char* data = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
@@ -480,7 +568,6 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
       }
     c.Touch(b);
   }
-  cairo_surface_destroy(mask);
 }
 
 void FillDevice(const DC& d, Canvas& c, const RECT& r, COLORREF color) {
