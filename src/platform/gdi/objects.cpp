@@ -173,13 +173,32 @@ Pixel CanvasColor(const Canvas& c, COLORREF color) {
   return c.mono ? MonoOf(p) : p;
 }
 
+namespace {
+// Sets `n` pixels to `p`: a few directly, the rest by copying the part
+// already set onto what follows in doubling steps, which the C library
+// does with wide stores.
+void FillPixels(Pixel* out, int n, Pixel p) {
+  int k = std::min(n, 16);
+  for (int i = 0; i < k; ++i) out[i] = p;
+  while (k < n) {
+    const int m = std::min(k, n - k);
+    std::memcpy(out + k, out, static_cast<std::size_t>(m) * sizeof(Pixel));
+    k += m;
+  }
+}
+}  // namespace
+
 void FillCanvasRect(Canvas& c, RECT r, Pixel p) {
   OffsetRect(&r, c.origin.x, c.origin.y);
   RectRegion area(r);
   area.Intersect(c.clip);
   for (const RECT& part : area.Rects()) {
-    for (int y = part.top; y < part.bottom; ++y)
-      std::fill_n(&c.At(part.left, y), part.right - part.left, p);
+    const int w = part.right - part.left;
+    if (w <= 0 || part.bottom <= part.top) continue;
+    const Pixel* first = &c.At(part.left, part.top);
+    FillPixels(&c.At(part.left, part.top), w, p);
+    for (int y = part.top + 1; y < part.bottom; ++y)
+      std::memcpy(&c.At(part.left, y), first, static_cast<std::size_t>(w) * sizeof(Pixel));
     c.Touch(part);
   }
 }
