@@ -19,6 +19,8 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "store/linestore.h"
+#include "store/loader.h"
+#include "store/navigation.h"
 #include "store/open_file.h"
 #include "view/caret_context.h"
 #include "view/docwindow.h"
@@ -34,15 +36,30 @@ constexpr int kRangeCurrent = 1056, kRangeMarked = 1057, kRangePages = 1058, kRa
 constexpr DWORD kPrintFlags = PD_RETURNDC | PD_SHOWHELP | PD_ENABLEPRINTHOOK |
                               PD_ENABLESETUPHOOK | PD_ENABLEPRINTTEMPLATE;
 constexpr char kJobFailed[] = "Der Druckauftrag konnte nicht abgeschlossen werden.";
+constexpr char kNothingFound[] = "Keine Eintr\xE4ge gefunden";
+constexpr char kProductName[] = "Noctil";
+
+// Brings the document whose first record is current into the window,
+// without drawing or pumping.
+void LoadQuietly() {
+  const BOOL quiet = QuietLoad, own = OwnProgress;
+  QuietLoad = TRUE;
+  OwnProgress = TRUE;
+  FreeAllLines();
+  LoadDocument();
+  QuietLoad = quiet;
+  OwnProgress = own;
+}
 
 PRINTDLG PrintDialogData;
 
 // The hook serves the one print dialog, whose structure is this one.
 void SetRange(LPARAM value) { PrintDialogData.lCustData = value; }
 
-// One job of the current window's lines; false when the printer system
-// reported a failure that was not a cancel.
-bool RunPrintJob(HWND owner, HDC dc, const PrintRequest& request) {
+// One job of the current window's lines (allDocuments: of every document
+// of the file, from the first one, which is loaded); false when the
+// printer system reported a failure that was not a cancel.
+bool RunPrintJob(HWND owner, HDC dc, const PrintRequest& request, bool allDocuments) {
   PrintCancelled = FALSE;
   HWND abort = CreateDialog(ProgramInstanceHandle, "AB_PRINT", owner, ABORTMSGPROC);
   if (abort) ShowWindow(abort, SW_SHOW);
@@ -64,6 +81,10 @@ bool RunPrintJob(HWND owner, HDC dc, const PrintRequest& request) {
     PrintPageNumber = 1;
     PageLoop loop(dc, request);
     loop.PrintFromStart();
+    while (allDocuments && !loop.Stopped() && GoToNextDocument()) {
+      LoadQuietly();
+      loop.ContinueDocument();
+    }
     loop.Finish();
     endResult = EndDoc(dc);
   }
@@ -88,8 +109,8 @@ UINT CALLBACK PRINTHOOKPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         EnableWindow(collate, FALSE);
       }
       SetFocus(GetDlgItem(dialog, IDOK));
-      // The ranges over other documents of the file are not offered yet.
-      for (int id : {kRangeReport, kRangeAll, kRangeSelected})
+      // The report range and the selected documents are not offered yet.
+      for (int id : {kRangeReport, kRangeSelected})
         if (HWND b = GetDlgItem(dialog, id)) EnableWindow(b, FALSE);
       SetRange(0);
       CheckDlgButton(dialog, kBreakPagesBox, gSettings.breakPages ? BST_CHECKED : BST_UNCHECKED);
@@ -172,14 +193,28 @@ void CmdPrint(HWND owner) {
       request.selFirstColumn = firstColumn;
       request.selLastColumn = lastColumn;
     }
-    if (pd.lCustData == 0) {
+    const LPARAM range = pd.lCustData;
+    if (range == 2) {
+      // Every document of the file: no page range, no marked text.
+      request.pageRange = false;
+      request.selection = false;
+    }
+    if (range == 0 || range == 2) {
       for (int copies = std::max<int>(pd.nCopies, 1); copies >= 1; --copies) {
-        if (!RunPrintJob(owner, pd.hDC, request)) {
+        if (range == 2) {
+          if (!GoToFirstDocument()) {
+            MessageBox(FrameWindow, kNothingFound, kProductName, MB_OK);
+            break;
+          }
+          LoadQuietly();
+        }
+        if (!RunPrintJob(owner, pd.hDC, request, range == 2)) {
           ShowErrorBox(kJobFailed);
           break;
         }
         if (PrintCancelled) break;
       }
+      if (range == 2) CmdFirstDocument();
     }
   }
   if (pd.hDC) DeleteDC(pd.hDC);

@@ -18,6 +18,7 @@
 #include "shell/startup.h"
 #include "store/linestore.h"
 #include "store/loader.h"
+#include "shell/settings.h"
 #include "view/docwindow.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +274,69 @@ TEST_F(PrintJobTest, AShortDocumentIsOnePageWithoutMarks) {
   Open(Description(3, "  entry line=2 col=0 lineflags=2\n"));
   EXPECT_EQ(PaginateForPrinter(CurrentDocWindow), 1);
   for (int i = 0; i <= LastLine; ++i) EXPECT_FALSE(GetLineFlags(i) & kLinePageBreak);
+}
+
+// Three short documents, with a separator of two lines of dashes.
+constexpr char kThreeDocuments[] =
+    "file windows\n"
+    "pageheader \"Kopf ^P\"\n"
+    "set fileWidePage 1\nset pageTop 16\nset pageBottom 16\nset pageLeft 16\nset pageRight 16\n"
+    "set recordSeparator 2\nset separatorChar 45\n"
+    "document one\n  text \"Erstes Dokument\"\n"
+    "document two\n  text \"Zweites Dokument\"\n"
+    "document three\n  text \"Drittes Dokument\"\n";
+
+TEST_F(PrintJobTest, AllDocumentsFollowEachOtherWithTheSeparatorOrEachOnItsOwnPage) {
+  REQUIRE_POPPLER();
+  Open(kThreeDocuments);
+  dialogs_.On("#1133").Press(1060).Press(IDOK);
+  Command(1700);
+  auto files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  auto pages = Pages(files[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  const std::string& page = pages[0];
+  const auto first = page.find("Erstes"), second = page.find("Zweites"), third = page.find("Drittes");
+  ASSERT_NE(first, std::string::npos) << page;
+  ASSERT_NE(second, std::string::npos) << page;
+  ASSERT_NE(third, std::string::npos) << page;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  // Two lines of dashes after each document.
+  EXPECT_NE(page.find("----------", first), std::string::npos) << page;
+  EXPECT_LT(page.find("----------", first), second) << page;
+  EXPECT_EQ(boxes_.Count(), 0u);
+  // The window shows the first document again.
+  LineBuffer* line = LockLine(0);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(std::string(line->text, line->textLength), "Erstes Dokument");
+  UnlockLineDiscard(0);
+
+  fs::remove(files[0]);
+  dialogs_.On("#1133").Press(1060).Check(104).Press(IDOK);
+  Command(1700);
+  EXPECT_EQ(gSettings.breakPages, 1);
+  files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  pages = Pages(files[0]);
+  ASSERT_EQ(pages.size(), 3u) << "no page follows the last document";
+  EXPECT_TRUE(Has(pages[0], "Erstes"));
+  EXPECT_TRUE(Has(pages[1], "Zweites"));
+  EXPECT_TRUE(Has(pages[2], "Drittes"));
+  EXPECT_TRUE(Has(pages[2], "Kopf 3"));
+  EXPECT_FALSE(Has(pages[0], "---")) << "no separator with a page for each document";
+  gSettings.breakPages = 0;
+}
+
+TEST_F(PrintJobTest, AllDocumentsOfAFileWithoutDocumentsFindNothing) {
+  Open("file windows\ndocument one deleted\n  text \"weg\"\n");
+  boxes_.Answer(IDOK);
+  dialogs_.On("#1133").Press(1060).Press(IDOK);
+  Command(1700);
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "Keine Eintr\xE4ge gefunden");
+  EXPECT_EQ(boxes_.Last().caption, "Noctil");
+  EXPECT_TRUE(Pdfs().empty());
 }
 
 }  // namespace
