@@ -64,7 +64,7 @@ bool SamePath(const std::string& a, const std::string& b) { return Upper(a) == U
 std::vector<std::string> ReadStoredList() {
   std::vector<std::string> paths;
   for (int i = 1; i <= kMostStoredFiles; ++i) {
-    char key[32], value[kSettingsPathSize] = {};
+    char key[48], value[kSettingsPathSize] = {};
     std::snprintf(key, sizeof key, "%s%d", kListKey, i);
     GetPrivateProfileString(kListSection, key, "", value, sizeof value, kListFile);
     if (!value[0]) break;
@@ -74,7 +74,7 @@ std::vector<std::string> ReadStoredList() {
 }
 
 void WriteStoredList(const std::vector<std::string>& paths) {
-  char key[32];
+  char key[48];
   for (std::size_t i = 0; i < paths.size(); ++i) {
     std::snprintf(key, sizeof key, "%s%zu", kListKey, i + 1);
     WritePrivateProfileString(kListSection, key, Upper(paths[i]).c_str(), kListFile);
