@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "report/report_output.h"
 #include "search/engine_internal.h"
 #include "search/index_preselect.h"
 #include "search/prefilter.h"
@@ -402,6 +403,8 @@ top:
     }
     evaluateCurrent = false;
     const bool resumed = PageResume != 0;
+    // The first line of this document's output is marked as its start.
+    if (!resumed) DocumentOutputStart = 1;
     TotalsFilled = 0;
     const int r = EvaluateDocument();
     switch (CommandError) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "report/header_footer.h"
 #include "search/engine_internal.h"
 #include "search/result_navigator.h"
 #include "shell/frame.h"
@@ -235,6 +236,36 @@ void WriteSeparation(BYTE gapLines, BYTE separator, int separatorCount, BYTE fon
   }
 }
 
+// The page header and footer lines (section tables 1 and 2) of a report,
+// on their way from the window it was compiled in to its results window.
+struct PageSectionLines {
+  SectionLineTable tables[2] = {};
+  int counts[2] = {};
+};
+
+PageSectionLines TakePageSectionLines() {
+  PageSectionLines taken;
+  for (int i = 0; i < 2; ++i) {
+    if (!gSectionTables[i]) continue;
+    taken.tables[i] = *gSectionTables[i];
+    taken.counts[i] = gSectionCounts[i];
+    *gSectionTables[i] = SectionLineTable{};
+    gSectionCounts[i] = 0;
+  }
+  return taken;
+}
+
+void GivePageSectionLines(const PageSectionLines& taken) {
+  if (!taken.counts[0] && !taken.counts[1] && !taken.tables[0].line[0] && !taken.tables[1].line[0])
+    return;
+  CreateSectionLineTables();
+  for (int i = 0; i < 2; ++i) {
+    if (!gSectionTables[i]) continue;
+    *gSectionTables[i] = taken.tables[i];
+    gSectionCounts[i] = taken.counts[i];
+  }
+}
+
 }  // namespace
 
 // The list mode of a search: a new results window "Noctil"+n, filled with
@@ -247,6 +278,9 @@ void RunListOutput() {
   const BYTE gapLines = HeaderByte(27);
   const BYTE separator = HeaderByte(28);
   EndSearchProgress();
+  // A report's page header and footer lines go with its output into the
+  // results window; the window they were compiled in keeps none.
+  PageSectionLines pageSections = TakePageSectionLines();
   ResultsSourceWindow = CurrentDocWindow;
   char tempPath[kDocFilePathSize] = {};
   GetTempFileName(0, "qel", 0, tempPath);
@@ -276,8 +310,10 @@ void RunListOutput() {
     CurrentDocWindow = window;
     ActivateDocWindow(window);
   }
+  if (ReportOutputMode) AdoptReportPageTexts();
   SetHeaderByte(27, gapLines);
   SetHeaderByte(28, separator);
+  GivePageSectionLines(pageSections);
   HCURSOR cursor = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
   FreeAllLines();
   LastLine = 0;
@@ -286,6 +322,8 @@ void RunListOutput() {
   int separatorCount = 0;
   if (gapLines == 255 && separator > 31 && separator != 'P')
     separatorCount = SeparatorCount(window, separator, font);
+  // The report's page header heads its output.
+  ExpandHeaderLines();
 
   RecordFirstRow = OutputRow = static_cast<WORD>(WindowLineCount());
   MatchResult r = FindNextMatch();

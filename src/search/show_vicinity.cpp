@@ -146,7 +146,7 @@ bool TakeCommandTerm(LPCSTR p) {
     ++e;
   }
   CommandEnd = e;
-  while (*CommandEnd != 0 && *CommandEnd != '}') ++CommandEnd;
+  CommandEnd = SkipToCommandEnd(CommandEnd);
   if (e - p > 1 && e[-1] == '*') {
     WildcardMask &= 3;
     --e;
@@ -486,7 +486,7 @@ void ShowOrVicinityInDocument(bool show) {
   const bool positioned = PositionMode(o);
   if (positioned) {
     CommandEnd = o.end;
-    while (*CommandEnd != 0 && *CommandEnd != '}') ++CommandEnd;
+    CommandEnd = SkipToCommandEnd(CommandEnd);
   } else if (!TakeCommandTerm(p)) {
     CommandError = kCmdSyntax;
     return;
@@ -638,7 +638,7 @@ void ShowOrVicinityCommand(bool show) {
   const LPCSTR scan = ScanPos;
   if (PositionMode(o)) {
     CommandEnd = o.end;
-    while (*CommandEnd != 0 && *CommandEnd != '}') ++CommandEnd;
+    CommandEnd = SkipToCommandEnd(CommandEnd);
   } else if (!TakeCommandTerm(p)) {
     ScanPos = scan;
     CommandError = kCmdSyntax;

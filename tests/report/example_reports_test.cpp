@@ -2,6 +2,7 @@
 // compiled, and run into a results window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,9 @@ TEST_F(ExampleReportsTest, TheHiddenMailMergeReportRunsIntoAResultsWindow) {
   RunNamedReport(FrameWindow, "~mSerienbrief");
   session_.PumpUntilIdle();
   ASSERT_TRUE(ResultsWindow);
-  EXPECT_EQ(Output(), (std::vector<std::string>{"M\xFCller, Anna ", "Weber, Klaus ",
+  // The salutation is the report's page header: it heads the output once.
+  EXPECT_EQ(Output(), (std::vector<std::string>{"Sehr geehrte Damen und Herren,",
+                                                "M\xFCller, Anna ", "Weber, Klaus ",
                                                 "Schulz, J\xFCrgen "}));
   EXPECT_EQ(std::string(CurrentReportName), "Serienbrief");
   EXPECT_EQ(boxes_.Count(), 0u);
@@ -68,9 +71,30 @@ TEST_F(ExampleReportsTest, TheListReportRunsOverTheAddresses) {
   session_.PumpUntilIdle();
   ASSERT_TRUE(ResultsWindow);
   const std::vector<std::string> lines = Output();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[0].find("M\xFCller, Anna"), std::string::npos);
-  EXPECT_NE(lines[2].find("Schulz, J\xFCrgen"), std::string::npos);
+  // The page header line heads the output; each address's place follows
+  // its name at the template's column, as plain values.
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Adressen der Beispieldatei");
+  const char* places[] = {"\t50667 K\xF6ln ", "\t80331 M\xFCnchen ", "\t20095 Hamburg "};
+  const char* names[] = {"M\xFCller, Anna", "Weber, Klaus", "Schulz, J\xFCrgen"};
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    EXPECT_EQ(line.rfind(names[i - 1], 0), 0u) << line;
+    ASSERT_GE(line.size(), std::strlen(places[i - 1]));
+    EXPECT_EQ(line.substr(line.size() - std::strlen(places[i - 1])), places[i - 1]);
+    EXPECT_EQ(line.find('['), std::string::npos) << line;
+    LineBuffer* l = LockLine(i);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->tabCount, 1);
+    EXPECT_TRUE(l->attributes.flags & kLineReportOutput);
+    UnlockLineDiscard(i);
+  }
+  // The header line is no document's output.
+  LineBuffer* header = LockLine(0);
+  ASSERT_TRUE(header);
+  EXPECT_FALSE(header->attributes.flags & kLineReportOutput);
+  UnlockLineDiscard(0);
 }
 
 TEST_F(ExampleReportsTest, TheReportCommandRunsTheChosenReport) {

@@ -61,6 +61,14 @@ TEST_F(ShowVicinityTest, ShowUnitsAndDirections) {
   EXPECT_EQ(Lists("{SHOW :[ ORT[}"), (Lines{"\"Berlin\""}));
 }
 
+TEST_F(ShowVicinityTest, AReportItemEndsAtItsSeparator) {
+  // A report's layout code has no closing brace: each SHOW item ends at
+  // its byte 28 and the next item runs.
+  EXPECT_EQ(Lists("{SHOW NAME[\x1cOPT SHOW ORT[\x1c"), (Lines{"\"Schmidt\",\"Berlin\""}));
+  EXPECT_EQ(Lists("{SHOW :1WA haus\x1cOPT SHOW :1WB haus\x1c"),
+            (Lines{"\"Haus vier\",\"drei Haus\"", "\"Haus stehen\",\"und Haus\""}));
+}
+
 TEST_F(ShowVicinityTest, AFieldCountBecomesTheOutputWidth) {
   // The width makes the collected values a character page, not a list.
   EXPECT_EQ(Lists("{SHOW :12[ ORT[}"), (Lines{"Berlin"}));
