@@ -50,9 +50,16 @@ int MarginOf(int index, const LineBuffer* line) {
   return continued ? line->attributes.leftMargin : line->attributes.firstLineMargin;
 }
 
-void FillWhite(HDC dc, const RECT& r) {
-  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  FillRect(dc, &r, white);
+// Draws columns from..to of the line at (x, clip top), black on white,
+// clipped to `clip`.
+void DrawClipped(HDC dc, int x, const RECT& clip, LineBuffer* line, int from, int to) {
+  FillRect(dc, &clip, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+  DrawFormattedRun(dc, x, clip.top, line, from, to, nullptr);
+  RestoreDC(dc, saved);
 }
 
 }  // namespace
@@ -185,13 +192,7 @@ void PageLoop::DrawLine(int index, LineBuffer* line, int h) {
   int w = 0;
   const int x = PlaceLine(dc_, index, line, from, to, w);
   const RECT clip{geometry_.body.left, y_, geometry_.body.right, y_ + h};
-  FillWhite(dc_, clip);
-  SetTextColor(dc_, RGB(0, 0, 0));
-  SetBkColor(dc_, RGB(255, 255, 255));
-  const int saved = SaveDC(dc_);
-  IntersectClipRect(dc_, clip.left, clip.top, clip.right, clip.bottom);
-  DrawFormattedRun(dc_, geometry_.body.left + x, y_, line, from, to, nullptr);
-  RestoreDC(dc_, saved);
+  DrawClipped(dc_, geometry_.body.left + x, clip, line, from, to);
   if (line->attributes.flags & kLineHorizontalRule) {
     HPEN pen = CreatePen(PS_SOLID, 4, RGB(0, 0, 0));
     HGDIOBJ old = SelectObject(dc_, pen);
@@ -380,14 +381,8 @@ void PageLoop::PrintSeparator(int lastMargin16) {
   for (int k = 0; k < count; ++k) {
     const int h = GetLineHeight(dc_, &line);
     const RECT clip{geometry_.body.left, y_, geometry_.body.right, y_ + h};
-    FillWhite(dc_, clip);
-    SetTextColor(dc_, RGB(0, 0, 0));
-    SetBkColor(dc_, RGB(255, 255, 255));
-    const int saved = SaveDC(dc_);
-    IntersectClipRect(dc_, clip.left, clip.top, clip.right, clip.bottom);
     TabOriginX = x;
-    DrawFormattedRun(dc_, geometry_.body.left + x, y_, &line, 0, line.textLength, nullptr);
-    RestoreDC(dc_, saved);
+    DrawClipped(dc_, geometry_.body.left + x, clip, &line, 0, line.textLength);
     y_ += h;
     used_ += h;
   }
