@@ -1,13 +1,14 @@
 // libFuzzer entry point for the program's own reading path of document
 // files: the input is written to a file and opened as the program opens
 // one (OpenDocFile with its header checks and normalisation, the password
-// questions answered by nobody), then paged through with the frame's
-// commands (first, next, last, previous, each loading the document into
-// the line table through the record cache) and positioned with GoToRecord
-// on the places a bookmark or link could name, each loaded quietly as
-// printing and export load. A damaged file must end in
-// the file errors' box and the throw to the recovery point, never in a
-// crash, a read outside a buffer or a hang (libFuzzer's -timeout).
+// questions answered by nobody), its bookmark chain searched by name, then
+// paged through with the frame's commands (first, next, last, previous,
+// each loading the document into the line table through the record cache,
+// with its hyperlink entries) and positioned with GoToRecord on the places
+// a bookmark or link could name, each loaded quietly as printing and
+// export load. A damaged file must end in the file errors' box and the
+// throw to the recovery point, never in a crash, a read outside a buffer
+// or a hang (libFuzzer's -timeout).
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,7 @@
 #include "shell/recovery.h"
 #include "shell/settings.h"
 #include "store/docfile.h"
+#include "store/link_entries.h"
 #include "store/linestore.h"
 #include "store/loader.h"
 #include "store/navigation.h"
@@ -52,6 +54,12 @@ DWORD Dword(const std::uint8_t* data, std::size_t size, std::size_t at) {
 
 void ReadTheFile(const std::uint8_t* data, std::size_t size) {
   if (OpenDocFile() <= 0) return;
+  // The bookmark chain, walked to its end by a name no bookmark has, and
+  // by the first one's name.
+  FindBookmarkTarget("\x01");
+  BookmarkRecord first;
+  if (ReadBookmark(HeaderDword(145), first) == static_cast<int>(kBookmarkRecordSize))
+    FindBookmarkTarget(first.name.data());
   CmdFirstDocument();
   for (int i = 0; i < kSteps; ++i) CmdNextDocument();
   CmdLastDocument();

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string>
 
+#include "fixtures/index_builder.h"
+#include "fixtures/qel_builder.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -487,6 +489,85 @@ void ProfileSeeds() {
        Text("key before any section=1\r\n[Unclosed\r\n[]\r\n[A]]\r\n==\r\n[A]\r\nk=1\r\nk=2\r"));
 }
 
+// ---------------------------------------------------------------------------
+// Word indexes: the head the word index entry point reads (split point,
+// table offset, document count, stamp, flags, options), then the tree file
+// and the posting file of the file builder, with every posting form, a
+// deep tree, and lists that descend.
+void IndexSeed(const std::string& name, const std::string& description, BYTE options) {
+  qel::IndexDescription d = qel::ParseIndexDescription(description);
+  qel::IndexImage image = qel::BuildIndex(d);
+  Bytes in;
+  Put32(in, static_cast<DWORD>(image.idx.size()));
+  Put32(in, image.layout.tableOffset);
+  Put32(in, static_cast<DWORD>((image.idx.size() - image.layout.tableOffset) / 4));
+  Put32(in, d.stamp);
+  in.push_back(1);
+  in.push_back(options);
+  PutBytes(in, image.idx);
+  PutBytes(in, image.dta);
+  Save("word_index_fuzzer", name, in);
+}
+
+void IndexSeeds() {
+  IndexSeed("forms",
+            "docs 40\nblock 8\nword ALPHA single 3\nword ALPEN list 1 4 9\nword BAUM bitmap 2 5 33 40\n"
+            "word WALD 7 8\nword WIESE 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n",
+            0);
+  std::string deep = "docs 24\nfanout 2\nlistblock 3\n";
+  for (int i = 0; i < 30; ++i)
+    deep += "word W" + std::to_string(100 + i * 3) + " " + std::to_string(i % 12 + 1) + " " +
+            std::to_string(i % 12 + 13) + "\n";
+  IndexSeed("deep", deep, 0);
+  IndexSeed("descending", "docs 16\nfanout 3\nword A 1 2 3\nword AB bitmap 4 5 16\nword X 9 10\nword XY 16\n", 1);
+  IndexSeed("empty", "docs 0\n", 0);
+}
+
+// ---------------------------------------------------------------------------
+// Query texts: the first byte picks the query bar's rewrite (bit 0), the
+// rest is the query, with terms, connectors, fields, values and the brace
+// commands. Report templates: the layout lines after the name line, the
+// "^." end and a selection, coded as record text.
+void QuerySeeds() {
+  const char* queries[] = {
+      "hund", "schwarze und hund", "hund oder katze nicht bellt", "hund {OR} bellt",
+      "bellt {AND} katze {OR} hund", "{CAP} hund", "{CAS} Hund", "{ALL} katze",
+      "[katze und katze] {OR} [und katze]", "{FUZZY} hunt bellt", "meier {IN} NAME[",
+      "NAME[ Meier", "{MAX} KOSTEN[ > 150", "KOSTEN[ > 100 {AND} MENGE[ < 3",
+      "{TIME} START[ - ENDE[ = 2:30", "{OCCURS :D KOSTEN[}", "{CAL} DATUM[ = 12 03 2020",
+      "{CAL} DATUM[ {TO} DATUM[ * 1 > 30", "drei {VIC :2W haus}", "zeile {VIC :L haus}",
+      "{SORT NAME[} hund", "{BRE REGION[} {SHOW :1WA notiz:} {TALLY} {TOTAL KOSTEN[}",
+      "{SHOW :2WB zweiter}", "{FON 2} {SIZ 12} {HUE 3} {BG 4} {STY B} {GSI 20} hund",
+      "{SHOW NAME[\x1c" "OPT COL 40 SHOW KOSTEN[\x1c", "ha* k?tze", "{NOT} hund", "{ANY} {TOP 2} haus",
+  };
+  int n = 0;
+  for (const char* q : queries) {
+    for (BYTE bar : {0, 1}) {
+      Bytes in{bar};
+      PutBytes(in, Text(q));
+      Save("query_fuzzer", std::to_string(n++), in);
+    }
+  }
+}
+
+void TemplateSeeds() {
+  const char* layouts[] = {
+      "Adressen\nNAME[ ORT[\n^.{CAS ",
+      "NAME[   ORT[\n^.",
+      "^.\nORT[ Berlin",
+      "ORT[G BETRAG[T\n^G Summe ^C\n^.",
+      "Ueberschrift Zeile\n\nName: NAME[\n  ORT[X     BETRAG[\n^E\nFuss\n^.",
+      "NAME[SD ORT[G, BETRAG[+++\n^.",
+      "NAME[\nORT[\n\nBETRAG[ ^R2 NAME[\n^.",
+      "Sag \"hallo\" NAME[ ^D\n^.",
+      "^F#NAME# ORT#I\n^.",
+      "NAME[\n^.\n{SORT ORT[}\nORT[ Berlin\n\nNAME[ Meier",
+      "NAME[\n^G2 Ende\n^.",
+  };
+  int n = 0;
+  for (const char* layout : layouts) Save("report_template_fuzzer", std::to_string(n++), qel::CodeRecordText(layout));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -500,5 +581,8 @@ int main(int argc, char** argv) {
   MetafileSeeds();
   OleSeeds();
   ProfileSeeds();
+  IndexSeeds();
+  QuerySeeds();
+  TemplateSeeds();
   return 0;
 }

@@ -1,0 +1,123 @@
+// libFuzzer entry point for the query language: the input is a query text
+// (the stored command text of a report comes from a document file, so it
+// is as hostile as the file) run on a small document file made in code
+// with fields, numbers, dates and clock times. It is packed as the query
+// bar packs it (bit 0 of the first byte picks the query bar's rewrite),
+// prepared, counted and stepped through with the engine's own calls, the
+// window services replaced so that a found document is only walked. A
+// query the engine refuses must end in its message box, never in a crash,
+// a read outside a buffer or a hang; the matches of one input are capped
+// so that each stays quick.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fixtures/qel_builder.h"
+#include "fixtures/qel_description.h"
+#include "fuzz_support.h"
+#include "kernel_files.h"
+#include "search/engine_internal.h"
+#include "search/search_engine.h"
+#include "shell/file_errors.h"
+#include "shell/message_helpers.h"
+#include "shell/recovery.h"
+#include "shell/settings.h"
+#include "shell/statusline.h"
+#include "store/docfile.h"
+#include "store/linestore.h"
+#include "store/open_file.h"
+#include "store/record_cache.h"
+#include "store/swapmem.h"
+
+namespace {
+
+constexpr int kMaxMatches = 24;
+constexpr std::size_t kMaxQuery = 1024;
+
+const char kFile[] =
+    "set caseOption 1\n"
+    "document\ntext \"NAME[Meier] KOSTEN[1.234,50] MENGE[2] START[1:30 P] ENDE[11:00 A] DATUM[12.03.2020] "
+    "Der schwarze Hund bellt\"\n"
+    "document\ntext \"NAME[Huber] KOSTEN[99] MENGE[0] Preis 20 DATUM[1.1.1999] die Katze\"\n"
+    "document\ntext \"KOSTEN[30] MENGE[3] KOSTEN[200] REGION[Nord] hier drei Haus im Garten\"\n"
+    "document\ntext \"ohne Felder, eine zweite Zeile\"\ntext \"und noch eine dritte Zeile weiter\"\n";
+
+std::string gPath;
+
+void StartEngine() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  fuzz::StartSession();
+  SetSettingsDirectory(fuzz::WorkDirectory().c_str());
+  gSettings = ProgramSettings();
+  gSettings.fuzzyLevel = 1;
+  platform::testing::SetLockRetryDelayMs(0);
+  InitSwapMemory(fuzz::WorkDirectory().c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
+  CreateLineTable();
+  InitFileEngine();
+  gPath = fuzz::WorkDirectory() + "query.qel";
+  qel::WriteFile(gPath, qel::BuildFromDescription(kFile));
+  SearchWindow.freeLines = [] {};
+  SearchWindow.loadDocument = [] { return 1; };
+  SearchWindow.refreshEditMode = [] {};
+  SearchWindow.updateCaret = [](WORD, WORD) {};
+  SearchWindow.invalidate = [] {};
+  SearchWindow.topLine = [] { return 0; };
+}
+
+void RunOne(const std::uint8_t* data, std::size_t size) {
+  if (OpenDocFile() <= 0 || !QueryText) return;
+  BOOL queryBar = data[0] & 1;
+  std::size_t n = std::min({size - 1, kMaxQuery, static_cast<std::size_t>(QueryTextCapacity()) - 1});
+  std::memcpy(QueryText, data + 1, n);
+  QueryText[n] = 0;
+  PackQueryText(QueryText, QueryTextCapacity(), queryBar);
+  QueryBarRun = static_cast<BYTE>(queryBar);
+  std::string packed(QueryText);
+  StartQuery(1);
+  std::memcpy(QueryText, packed.c_str(), packed.size() + 1);
+  if (!StartQuery(0)) return;
+  CurrentDocNumber = 0;
+  RewindSearch();
+  for (int i = 0; i < kMaxMatches; ++i) {
+    MatchResult r = FindNextMatch();
+    if (!r) break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  StartEngine();
+  fuzz::ForgetRecordedBoxes();
+  lstrcpyn(DocFilePath, gPath.c_str(), kDocFilePathSize);
+  HeaderArea.fill(0);
+  ResultsWindowFlag = 0;
+  ReadOnlyRequest = 0;
+  FileErrorLogged = 0;
+  DocumentStartPos = 0;
+  DriveRetryArmed = 1;
+  SeparatorSet[0] = 0;
+  QueryBarRun = 0;
+  DetailMode = 0;
+  TimeValues = 0;
+  CalendarState = 0;
+  FuzzyLevel = RunFuzzyLevel = 0;
+  HypertextSearchFlag = 0;
+  for (BYTE& flag : CommandErrorFlags) flag = 0;
+  Catch(RecoveryPoint);
+  try {
+    RunOne(data, size);
+  } catch (const platform::ThrowSignal&) {
+    // A refused query that ends at the program's recovery point ends here.
+  }
+  SearchRunning = 0;
+  FreeAllLines();
+  if (DocFileHandle > 0) _lclose(DocFileHandle);
+  DocFileHandle = 0;
+  return 0;
+}
