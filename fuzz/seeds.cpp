@@ -524,9 +524,9 @@ void IndexSeeds() {
 }
 
 // ---------------------------------------------------------------------------
-// Query texts: the first byte picks the query bar's rewrite (bit 0), the
-// rest is the query, with terms, connectors, fields, values and the brace
-// commands. Report templates: the layout lines after the name line, the
+// Query texts: the first byte picks the query bar's rewrite (bit 0) and
+// the word index (bit 1), the rest is the query, with terms, connectors,
+// fields, values and the brace commands. Report templates: the layout lines after the name line, the
 // "^." end and a selection, coded as record text.
 void QuerySeeds() {
   const char* queries[] = {
@@ -542,7 +542,7 @@ void QuerySeeds() {
   };
   int n = 0;
   for (const char* q : queries) {
-    for (BYTE bar : {0, 1}) {
+    for (BYTE bar : {0, 1, 2, 3}) {
       Bytes in{bar};
       PutBytes(in, Text(q));
       Save("query_fuzzer", std::to_string(n++), in);
