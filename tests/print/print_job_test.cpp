@@ -339,4 +339,34 @@ TEST_F(PrintJobTest, AllDocumentsOfAFileWithoutDocumentsFindNothing) {
   EXPECT_TRUE(Pdfs().empty());
 }
 
+TEST_F(PrintJobTest, AReportRecordThatDoesNotFitMovesToTheNextPage) {
+  REQUIRE_POPPLER();
+  // A record of 50 lines from line 10 on: taller than a page.
+  Open(Description(60, "  entry line=10 col=0 lineflags=32\n  entry line=11 col=0 lineflags=0\n"));
+  auto firstMark = [] {
+    for (int i = 0; i <= LastLine; ++i)
+      if (GetLineFlags(i) & kLinePageBreak) return i;
+    return -1;
+  };
+  gSettings.keepReportDocs = 0;
+  const int loose = PaginateForPrinter(CurrentDocWindow);
+  ASSERT_GT(firstMark(), 10) << "a page holds more than ten lines";
+  gSettings.keepReportDocs = 1;
+  const int kept = PaginateForPrinter(CurrentDocWindow);
+  EXPECT_EQ(firstMark(), 9);
+  EXPECT_GE(kept, loose);
+  dialogs_.On("#1133").Press(IDOK);
+  Command(1700);
+  const auto files = Pdfs();
+  ASSERT_EQ(files.size(), 1u);
+  const auto pages = Pages(files[0]);
+  ASSERT_EQ(static_cast<int>(pages.size()), kept);
+  EXPECT_TRUE(Has(pages[0], "Zeile 010"));
+  EXPECT_FALSE(Has(pages[0], "Zeile 011"));
+  // The record starts the second page and goes on over the next ones, no
+  // empty page before it.
+  EXPECT_TRUE(Has(pages[1], "Zeile 011"));
+  EXPECT_TRUE(Has(pages.back(), "Zeile 060"));
+}
+
 }  // namespace
