@@ -377,39 +377,11 @@ void SetFontOn(cairo_t* cr, const Realized& r, bool mono) {
   }
 }
 
-// The scratch A8 surface that glyph masks are drawn on, kept from call to
-// call and grown to the largest mask asked for.
-struct MaskScratch {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  int width = 0, height = 0;
-
-  void Release() {
-    if (cr) cairo_destroy(cr);
-    if (surface) cairo_surface_destroy(surface);
-    cr = nullptr;
-    surface = nullptr;
-  }
-
-  bool Reserve(int w, int h) {
-    if (surface && w <= width && h <= height) return true;
-    Release();
-    width = std::max(w, width);
-    height = std::max(h, height);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    cr = cairo_create(surface);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-      Release();
-      width = height = 0;
-      return false;
-    }
-    return true;
-  }
-};
-
-MaskScratch& Scratch() {
-  static MaskScratch scratch;
-  return scratch;
+// The bytes of the A8 masks that glyphs are drawn on, kept from call to
+// call so that a mask costs neither an allocation nor fresh pages.
+std::vector<unsigned char>& MaskBytes() {
+  static std::vector<unsigned char> bytes;
+  return bytes;
 }
 
 // The cairo font of `r` for raster text, made once with the options an
@@ -489,31 +461,23 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   if (area.IsEmpty()) return;
   RECT b = area.BoundingBox();
   int w = b.right - b.left, h = b.bottom - b.top;
-  // A mask far larger than a line of text (a bitmap-sized one) gets a
-  // surface of its own that goes with the call.
-  constexpr long long kKeptMaskBytes = 4 << 20;
-  MaskScratch own;
-  struct Drop {
-    MaskScratch& s;
-    ~Drop() { s.Release(); }
-  } drop{own};
-  MaskScratch& scratch =
-      static_cast<long long>(w) * h > kKeptMaskBytes ? own : Scratch();
-  if (!scratch.Reserve(w, h)) return;
-  cairo_surface_t* mask = scratch.surface;
-  cairo_t* cr = scratch.cr;
-  cairo_surface_flush(mask);
-  {
-    unsigned char* bytes = cairo_image_surface_get_data(mask);
-    int rowBytes = cairo_image_surface_get_stride(mask);
-    for (int yy = 0; yy < h; ++yy)
-      std::memset(bytes + static_cast<std::size_t>(yy) * rowBytes, 0, static_cast<std::size_t>(w));
-    cairo_surface_mark_dirty_rectangle(mask, 0, 0, w, h);
-  }
-  cairo_save(cr);
-  // Only the mask's own corner of the scratch surface is drawn on.
-  cairo_rectangle(cr, 0, 0, w, h);
-  cairo_clip(cr);
+  // A mask far larger than a line of text (a bitmap-sized one) gets bytes
+  // of its own that go with the call.
+  constexpr std::size_t kKeptMaskBytes = 4 << 20;
+  const int maskStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+  if (maskStride <= 0) return;
+  const std::size_t maskSize = static_cast<std::size_t>(maskStride) * static_cast<std::size_t>(h);
+  std::vector<unsigned char> own;
+  std::vector<unsigned char>& bytes = maskSize > kKeptMaskBytes ? own : MaskBytes();
+  if (bytes.size() < maskSize) bytes.resize(maskSize);
+  cairo_surface_t* mask =
+      cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, w, h, maskStride);
+  cairo_t* cr = cairo_create(mask);
+  // Cleared through cairo, which then knows the mask is empty and draws the
+  // glyphs the direct way, as on a new surface.
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_translate(cr, c.origin.x - b.left, c.origin.y - b.top);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   if (cairo_scaled_font_t* sf = ScaledFont(r, c.mono)) {
@@ -522,7 +486,7 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   }
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   lines(cr);
-  cairo_restore(cr);
+  cairo_destroy(cr);
   cairo_surface_flush(mask);
   const unsigned char* data = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
@@ -568,6 +532,7 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
       }
     c.Touch(b);
   }
+  cairo_surface_destroy(mask);
 }
 
 void FillDevice(const DC& d, Canvas& c, const RECT& r, COLORREF color) {
