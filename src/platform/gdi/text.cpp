@@ -413,6 +413,8 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
         cairo_glyph_t{r.glyphs[text[i]], static_cast<double>(pen), static_cast<double>(baseline)};
     pen +=
         dx ? DeviceLengthX(d.st, dx[i]) : r.widths[text[i]] + DeviceLengthX(d.st, d.st.charExtra);
+    // Only printed text carries its characters along with the glyphs.
+    if (c.Raster()) continue;
     std::size_t before = utf8.size();
     AppendUtf8(utf8, Unicode(text[i]));
     clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
