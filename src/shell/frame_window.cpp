@@ -22,6 +22,7 @@
 #include "view/colours_zoom.h"
 #include "view/docwindow.h"
 #include "view/find_dialog.h"
+#include "view/ole_client.h"
 
 #include "ctl3d.h"
 #include "ddeml.h"
@@ -129,7 +130,9 @@ LRESULT OnNonClientDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // A change an OLE server posted names an object; objects live only in
 // the windows' object tables, and none is kept there yet, so a posted
 // object is never found and the message is dropped.
-void OnOleChanged(LPARAM) {}
+void OnOleChanged(LPARAM lParam) {
+  OnOleObjectChanged(lParam);
+}
 
 // Menu help: `item` is a command of `menu` (directly or in a nested popup)
 // or a popup's handle. Returns true when the walk is done.

@@ -13,6 +13,7 @@
 #include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/frame_window.h"
+#include "view/ole_client.h"
 #include "shell/logfile.h"
 #include "shell/message_helpers.h"
 #include "shell/meter_spin.h"
@@ -425,6 +426,8 @@ int RunStartSteps(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandL
   const LPCSTR formats[] = {"ObjectLink", "Native", "OwnerLink", "Rich Text Format"};
   for (std::size_t i = 0; i < ProgramClipboardFormats.size(); ++i)
     ProgramClipboardFormats[i] = RegisterClipboardFormat(formats[i]);
+  // 17. The frame does not exist yet: a failure goes on without the tables.
+  CreateOleClientAndStream(instance, HWND(), &OleClient, &OleStream);
   // 19.
   gSwapFatalPrologue = RemoveSplash;
   InitSwapMemory("", instance, RecoveryPoint, 0);

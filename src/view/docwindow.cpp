@@ -320,7 +320,6 @@ int CloseDocWindow(HWND hwnd) {
   SetWindowLong(hwnd, kDocWindowContextOffset, 0);
 
   DragAcceptFiles(hwnd, FALSE);
-  if (OleClientDocument) OleRevokeClientDoc(OleClientDocument);
   RevokeOleClientDocument();
 
   ClosingWindow = 1;
@@ -422,7 +421,7 @@ LRESULT NX_MDIWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       DocWndMdiActivate(hwnd, wParam, lParam);
       return 0;
     case WM_DROPFILES:
-      EmbedDroppedFile(hwnd, wParam);
+      EmbedDroppedFile(HDROP(static_cast<WORD>(wParam)), OleClientDocument, OleClient);
       return 0;
     case UM_HELP:
       RebuildHelpFilePath();
@@ -439,6 +438,3 @@ void SCROLLTIMERFUNC(HWND hwnd, UINT, UINT, DWORD) {
   GetClientRect(hwnd, &client);
 }
 
-void EmbedDroppedFile(HWND, WPARAM drop) {
-  if (drop) DragFinish(HDROP(static_cast<WORD>(drop)));
-}

@@ -104,7 +104,6 @@ void DocWndButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
 void DocWndButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
 void DocWndDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam);
 void ShowDocContextMenu(HWND hwnd, LPARAM lParam);
-void EmbedDroppedFile(HWND hwnd, WPARAM drop);
 
 template <typename Visit>
 void ForEachDocWindow(HWND mdiClient, Visit visit) {

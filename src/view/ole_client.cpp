@@ -2,15 +2,23 @@
 #include "view/ole_client.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "shell/frame.h"
 #include "shell/startup.h"
+#include "store/docfile.h"
+#include "store/linestore.h"
+#include "view/doc_mouse.h"
 #include "view/docwindow.h"
+#include "view/format_runs.h"
+#include "view/line_layout.h"
 
 LONG OleClientDocument = 0;
 std::array<OleClientObject*, kOleObjectSlots> OleObjectTable{};
+LPOLECLIENT OleClient = nullptr;
+OleFileStream* OleStream = nullptr;
 
 namespace {
 
@@ -19,12 +27,24 @@ constexpr UINT kNoMemoryWarning = 31023;
 constexpr UINT kLinkOptionWarning = 31011;
 constexpr UINT kDeleteWarning = 31007;
 constexpr UINT kStaticWarning = 31027;
+constexpr UINT kDropWarning = 31012;
+// The file's counter of object names (u32).
+constexpr std::size_t kOleNameCounterOffset = 97;
+constexpr int kDroppedNameSize = 250;
+// A transfer from this size on goes in pieces of kStreamPiece bytes.
+constexpr DWORD kSingleTransferLimit = 65536;
+constexpr DWORD kStreamPiece = 61440;
 constexpr int kObjectNameSize = 14;
 constexpr int kLinkDataSize = 400;
 // A server that never becomes free must not hold the program for ever.
 constexpr int kMaxReleaseWaits = 100000;
 
 OLECLIENTVTBL gClientTable{OleClientCallback};
+OLESTREAMVTBL gStreamTable{READSTREAM, WRITESTREAM};
+
+// The block that holds a table record, for freeing it at exit.
+HGLOBAL gClientBlock;
+HGLOBAL gStreamBlock;
 
 struct PixelsPerInch {
   int x = 96, y = 96;
@@ -54,9 +74,91 @@ void RevokeOleClientDocument() {
   OleClientDocument = 0;
 }
 
-void FreeOleClient() {}
+int CreateOleClientAndStream(HINSTANCE, HWND window, LPOLECLIENT* client, OleFileStream** stream) {
+  if (client) *client = nullptr;
+  if (stream) *stream = nullptr;
+  ScreenResolution();
+  HGLOBAL clientBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OLECLIENT));
+  HGLOBAL streamBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OleFileStream));
+  auto* c = clientBlock ? static_cast<OLECLIENT*>(GlobalLock(clientBlock)) : nullptr;
+  auto* s = streamBlock ? static_cast<OleFileStream*>(GlobalLock(streamBlock)) : nullptr;
+  if (!c || !s) {
+    if (c) GlobalUnlock(clientBlock);
+    if (s) GlobalUnlock(streamBlock);
+    if (clientBlock) GlobalFree(clientBlock);
+    if (streamBlock) GlobalFree(streamBlock);
+    if (window) SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  }
+  c->lpvtbl = &gClientTable;
+  s->base.lpstbl = &gStreamTable;
+  s->file = HFILE_ERROR;
+  gClientBlock = clientBlock;
+  gStreamBlock = streamBlock;
+  if (client) *client = c;
+  if (stream) *stream = s;
+  return 1;
+}
 
-void FreeOleStream() {}
+void FreeOleClient() {
+  if (gClientBlock) {
+    GlobalUnlock(gClientBlock);
+    GlobalFree(gClientBlock);
+  }
+  gClientBlock = HGLOBAL();
+  OleClient = nullptr;
+}
+
+void FreeOleStream() {
+  if (gStreamBlock) {
+    GlobalUnlock(gStreamBlock);
+    GlobalFree(gStreamBlock);
+  }
+  gStreamBlock = HGLOBAL();
+  OleStream = nullptr;
+}
+
+namespace {
+
+// One transfer in the pieces the stream procedures use; `move` reads or
+// writes one piece and answers the bytes it moved.
+template <typename Move>
+DWORD Transfer(DWORD count, Move move) {
+  if (count < kSingleTransferLimit) return move(0, count);
+  DWORD done = 0;
+  while (count - done > kStreamPiece) {
+    const DWORD got = move(done, kStreamPiece);
+    done += got;
+    if (got < kStreamPiece) return done;
+  }
+  return done + move(done, count - done);
+}
+
+HFILE StreamFile(LPOLESTREAM stream) {
+  return stream ? reinterpret_cast<OleFileStream*>(stream)->file : HFILE_ERROR;
+}
+
+}  // namespace
+
+DWORD READSTREAM(LPOLESTREAM stream, void* buffer, DWORD count) {
+  const HFILE file = StreamFile(stream);
+  if (file == HFILE_ERROR || !buffer) return 0;
+  auto* bytes = static_cast<BYTE*>(buffer);
+  return Transfer(count, [&](DWORD at, DWORD n) -> DWORD {
+    const UINT got = _lread(file, bytes + at, static_cast<UINT>(n));
+    return got == static_cast<UINT>(-1) ? 0 : got;
+  });
+}
+
+DWORD WRITESTREAM(LPOLESTREAM stream, const void* buffer, DWORD count) {
+  const HFILE file = StreamFile(stream);
+  if (file == HFILE_ERROR || !buffer) return 0;
+  const auto* bytes = static_cast<const BYTE*>(buffer);
+  return Transfer(count, [&](DWORD at, DWORD n) -> DWORD {
+    const UINT put = _lwrite(file, bytes + at, static_cast<UINT>(n));
+    return put == static_cast<UINT>(-1) ? 0 : put;
+  });
+}
 
 int OleClientCallback(LPOLECLIENT client, OLE_NOTIFICATION notification, LPOLEOBJECT) {
   switch (notification) {
@@ -81,7 +183,7 @@ OleClientObject* NewOleClientObject(LHCLIENTDOC clientDocument) {
     ShowOleWarning(kNoMemoryWarning);
     return nullptr;
   }
-  record->client.lpvtbl = &gClientTable;
+  record->client.lpvtbl = OleClient ? OleClient->lpvtbl : &gClientTable;
   record->clientDocument = clientDocument;
   record->saveState = 2;
   return record;
@@ -226,4 +328,125 @@ int GetOleLinkData(OleClientObject* record, LPSTR buffer, int size) {
   GlobalUnlock(block);
   if (status == OLE_WARN_DELETE_DATA) GlobalFree(block);
   return 1;
+}
+
+void OnOleObjectChanged(LPARAM value) {
+  auto* record = reinterpret_cast<OleClientObject*>(value);
+  if (!record) return;
+  if (std::find(OleObjectTable.begin(), OleObjectTable.end(), record) == OleObjectTable.end()) return;
+  RECT bounds{};
+  if (record->object && OleQueryBounds(record->object, &bounds) == OLE_OK) {
+    HimetricToPixels(&bounds);
+    record->bounds = bounds;
+  }
+  if (record->saveState != 2) record->saveState = 1;
+  if (CurrentDocWindow && IsWindow(CurrentDocWindow)) InvalidateDocWindow(nullptr);
+}
+
+namespace {
+
+// The object's name from the file's counter, which counts on by one in
+// memory. The counter's low 16 bits are a signed number; from 32,768 on
+// the name carries the unsigned value, so that no name holds a minus sign.
+void NextDroppedObjectName(char* name, std::size_t size) {
+  const DWORD counter = HeaderDword(kOleNameCounterOffset);
+  const int number = static_cast<std::int16_t>(counter & 0xFFFF);
+  platform::FormatBounded(name, size, "Noctil%04d", number >= 0 ? number : int(counter & 0xFFFF));
+  SetHeaderDword(kOleNameCounterOffset, counter + 1);
+}
+
+// The run entries in use (the list ends at the first code 0).
+int UsedRuns(const LineBuffer* b) {
+  int n = 0;
+  while (n < kMaxRuns && b->runs[n].code != static_cast<BYTE>(FormatCode::End)) ++n;
+  return n;
+}
+
+// Puts the placeholder of object `slot` at the caret of the caret line,
+// when the line has room for one more character and two runs.
+void InsertObjectPlaceholder(int slot) {
+  LineBuffer* b = LockLine(CaretLine);
+  if (!b) return;
+  if (b->textLength >= kLineTextSize - 1 || UsedRuns(b) > kMaxRuns - 2) {
+    UnlockLineDiscard(CaretLine);
+    return;
+  }
+  if (CaretColumn > b->textLength) CaretColumn = b->textLength;
+  const int column = CaretColumn;
+  ShiftFormatRuns(b, 1);
+  int n = UsedRuns(b);
+  b->runs[n++] = FormatRun{BYTE(column), static_cast<BYTE>(FormatCode::OleObject), BYTE(slot)};
+  b->runs[n++] = FormatRun{BYTE(column + 1), static_cast<BYTE>(FormatCode::PairSecond), 3};
+  if (n < kMaxRuns) b->runs[n] = FormatRun{};
+  std::memmove(b->text + column + 1, b->text + column, std::size_t(b->textLength - column));
+  b->text[column] = 0x1F;
+  ++b->textLength;
+  b->text[b->textLength] = 0;
+  ++CaretColumn;
+  NormaliseFormatRuns(b);
+  UnlockLine(CaretLine);
+}
+
+}  // namespace
+
+void PlaceCaretAtPoint(HWND hwnd, POINT point) {
+  int line = TopLine;
+  HDC dc = GetDC(hwnd);
+  int height = LineHeightOf(dc, line);
+  while (height + TopStripHeight < point.y && line <= LastLine) {
+    if (line == LastLine) {
+      ++LastLine;
+      if (!AppendLine()) {
+        --LastLine;
+        break;
+      }
+    }
+    ++line;
+    height += LineHeightOf(dc, line);
+  }
+  ReleaseDC(hwnd, dc);
+  CaretLine = std::min(line, LastLine);
+  if (CaretLine < 0) CaretLine = 0;
+  if (!LockLine(CaretLine)) return;
+  UnlockLineDiscard(CaretLine);
+  CaretColumn = static_cast<BYTE>(HitTestLineColumn(hwnd, CaretLine, point.x));
+}
+
+void EmbedDroppedFile(HDROP drop, LHCLIENTDOC clientDocument, LPOLECLIENT) {
+  if (!drop) return;
+  POINT point{};
+  DragQueryPoint(drop, &point);
+  char file[kDroppedNameSize] = "";
+  DragQueryFile(drop, 0, file, sizeof file);
+  DragFinish(drop);
+  HWND window = CurrentDocWindow;
+  if (!window || !file[0]) return;
+
+  RECT bounds{0, 0, GetSystemMetrics(SM_CXICON) / 2, GetSystemMetrics(SM_CYICON) / 2};
+  OleClientObject* record = NewOleClientObject(clientDocument);
+  if (!record) return;
+  char name[kObjectNameSize] = "";
+  NextDroppedObjectName(name, sizeof name);
+  LPOLEOBJECT object = nullptr;
+  if (CheckOleStatus(OleCreateFromFile("StdFileEditing", &record->client, "Package", file, clientDocument,
+                                       name, &object, olerender_draw, 0)) != OLE_OK ||
+      !object) {
+    ShowOleWarning(kDropWarning);
+    if (object) OleRelease(object);
+    FreeOleClientObject(record);
+    return;
+  }
+  PlaceCaretAtPoint(window, point);
+  auto free = std::find(OleObjectTable.begin(), OleObjectTable.end(), nullptr);
+  if (free == OleObjectTable.end()) {
+    ShowOleWarning(kDropWarning);
+    OleRelease(object);
+    FreeOleClientObject(record);
+    return;
+  }
+  *free = record;
+  record->saveState = 2;
+  InsertObjectPlaceholder(static_cast<int>(free - OleObjectTable.begin()));
+  SetupOleObject(object, OT_EMBEDDED, &bounds, record);
+  InvalidateDocWindow(nullptr);
 }

@@ -1,14 +1,16 @@
-// The OLE 1 client of the document view: one record per object of the
-// shown document in the window's OleObjectTable, the client callback, the
-// setup of an object after it was loaded, bounds in HIMETRIC, activation,
-// deletion and release, the link data, and the client document of the
-// current window. Statuses go through CheckOleStatus (view/ole_busy.h).
+// The OLE 1 client of the document view: the system's client and stream
+// tables, one record per object of the shown document in the window's
+// OleObjectTable, the client callback, the setup of an object after it was
+// loaded, bounds in HIMETRIC, activation, deletion and release, the link
+// data, a file dropped on a document window, and the client document of
+// the current window. Statuses go through CheckOleStatus (view/ole_busy.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 
 #include "ole1.h"
+#include "shellapi.h"
 #include "windows.h"
 #include "view/ole_busy.h"
 
@@ -18,10 +20,32 @@ extern LONG OleClientDocument;
 
 // Revokes the current window's client document registration, if any.
 void RevokeOleClientDocument();
-// The client table lives for the program's run; at exit these release
-// what start-up made (nothing is left to free: the table is static).
+
+// The system's OLE stream: the table, then the file currently read or
+// written. Whoever hands it to OLECLI puts its file handle in first.
+struct OleFileStream {
+  OLESTREAM base;
+  HFILE file;
+};
+// The system's OLE client and stream, made at start (null when they could
+// not be made; records then take the client table directly).
+extern LPOLECLIENT OleClient;
+extern OleFileStream* OleStream;
+// Builds the client (its table holds the callback) and the stream (Get
+// READSTREAM, Put WRITESTREAM) in global blocks and records the screen
+// resolution; 1, or 0 after sending `window` WM_SYSCOMMAND SC_CLOSE when a
+// block cannot be had. The blocks belong to the caller (FreeOleClient,
+// FreeOleStream).
+int CreateOleClientAndStream(HINSTANCE instance, HWND window, LPOLECLIENT* client,
+                             OleFileStream** stream);
+// At exit: free the system's client and stream; nothing when none.
 void FreeOleClient();
 void FreeOleStream();
+// The stream procedures: `count` bytes from or to the stream's file, in
+// pieces of 61,440 bytes from 65,536 on; the count moved (below the
+// request when a piece came short).
+DWORD READSTREAM(LPOLESTREAM stream, void* buffer, DWORD count);
+DWORD WRITESTREAM(LPOLESTREAM stream, const void* buffer, DWORD count);
 
 // One object of the shown document. The record begins with the client
 // table pointer, so the record itself is the LPOLECLIENT given to OLECLI
@@ -50,6 +74,20 @@ int OleClientCallback(LPOLECLIENT client, OLE_NOTIFICATION notification, LPOLEOB
 // A new zero-filled record with the client table, the client document and
 // save state 2; null (after warning 31023) when there is no memory.
 OleClientObject* NewOleClientObject(LHCLIENTDOC clientDocument);
+// UM_OLECHANGED of the frame, lParam the record: when the record still
+// stands in the current window's table, its bounds become the object's
+// own and a stored object counts as changed; the document window is
+// repainted. A record that is gone is ignored.
+void OnOleObjectChanged(LPARAM record);
+// WM_DROPFILES of a document window: the first dropped file becomes an
+// embedded "Package" object, named from the file's object counter, in the
+// first free slot of the table; its placeholder goes in where the file was
+// dropped. Failures show warning 31012.
+void EmbedDroppedFile(HDROP drop, LHCLIENTDOC clientDocument, LPOLECLIENT client);
+// Moves the caret of the current window to the client point: the line
+// under it (empty lines are appended below the last one down to the
+// point), the column whose character's middle lies first right of it.
+void PlaceCaretAtPoint(HWND hwnd, POINT point);
 // The record gets the type, the object and its rectangle (the one given,
 // else the object's own bounds in pixels). Embedded objects get the host
 // names, linked ones their update option and linked document. 1, or 0
