@@ -9,6 +9,8 @@
 #include <span>
 
 #include "ctl3d.h"
+#include "querydlg/clause_dialogs.h"
+#include "querydlg/query_common.h"
 #include "search/result_navigator.h"
 #include "search/search_engine.h"
 #include "shell/button_painter.h"
@@ -160,12 +162,21 @@ void CopyLineToQueryText(int limit) {
   QueryText[room - 1] = 0;
 }
 
+// An empty line asks for the query in the word dialog (its fuzzy option
+// starts as the fuzzy button stands); a typed line becomes the word
+// dialog's clause, so that the dialog reopens from it.
 void RunFromSearchButton() {
   CopyLineToQueryText(kLineLimit - 1);
-  // An empty line opens the word dialog, which is not part of the program
-  // yet: nothing runs, as when it is cancelled.
-  if (!QueryText[0]) return;
+  int result = 1;
+  if (!QueryText[0]) {
+    result = RunWordDialog(QueryBarWindow, FuzzyToggle);
+  } else {
+    lstrcpyn(WordQueryClause, QueryText, kWordClauseSize);
+  }
+  if (result <= 0) return;
   if (!CurrentDocWindow || !IsWindow(CurrentDocWindow) || !CanLeaveDocument()) return;
+  ClearQueryText();
+  lstrcpyn(QueryText, WordQueryClause, static_cast<int>(std::min<std::size_t>(QueryTextCapacity(), kWordClauseSize)));
   SetWindowText(gLine, QueryText);
   RunFromBar();
 }

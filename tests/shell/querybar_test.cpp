@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "querydlg/query_common.h"
 #include "search/result_navigator.h"
 #include "search/search_engine.h"
 #include "shell/frame.h"
@@ -201,22 +202,42 @@ TEST_F(QueryBarTest, TheFirstClickAfterTheFocusSelectsTheWholeLine) {
   EXPECT_EQ(LOWORD(sel), HIWORD(sel));
 }
 
-TEST_F(QueryBarTest, SucheRunsTheLineAndAnEmptyLineRunsNothing) {
+TEST_F(QueryBarTest, SucheRunsTheLineAndAnEmptyLineAsksTheWordDialog) {
   std::string path = MakeFile("haus.qel", kFile);
   ASSERT_EQ(Start(path), 1);
+  // A cancelled word dialog runs nothing.
   Type("");
+  dialogs_.On("QUERY2").Press(IDCANCEL);
   SendMessage(QueryBarWindow, WM_COMMAND, 1, 0);
   session_.PumpUntilIdle();
+  EXPECT_EQ(dialogs_.Last("QUERY2").result, 0) << "the word dialog opened and was cancelled";
   EXPECT_EQ(boxes_.Count(), 0u);
   EXPECT_TRUE(History().empty());
   EXPECT_EQ(LineText(0), "Erstes Dokument");
+
+  // Its clause runs and stands in the line; the dialog starts with fuzzy
+  // on while the fuzzy button is down.
+  FuzzyToggle = 1;
+  int fuzzyAtInit = -1;
+  dialogs_.On("QUERY2")
+      .Read([&](const support::DialogView& view) { fuzzyAtInit = view.Control(316)->check; })
+      .Check(316, BST_UNCHECKED)
+      .SetText(301, "garten")
+      .Press(IDOK);
+  SendMessage(QueryBarWindow, WM_COMMAND, 1, 0);
+  session_.PumpUntilIdle();
+  EXPECT_EQ(fuzzyAtInit, 1);
+  EXPECT_EQ(LineText(0), "Noch ein Garten");
+  EXPECT_EQ(LineTextOfBar(), "garten");
+  EXPECT_EQ(History(), std::vector<std::string>({"garten"}));
 
   Type("haus x");
   SendMessage(QueryBarWindow, WM_COMMAND, 1, 0);
   session_.PumpUntilIdle();
   EXPECT_EQ(LineText(0), "Ein Haus mit x");
-  EXPECT_EQ(History(), std::vector<std::string>({"haus x"}));
+  EXPECT_EQ(History(), std::vector<std::string>({"haus x", "garten"}));
   EXPECT_EQ(LineTextOfBar(), "haus x");
+  EXPECT_STREQ(WordQueryClause, "haus x") << "the word dialog reopens from the typed query";
 }
 
 TEST_F(QueryBarTest, TheFuzzyButtonActsForOneSearch) {
