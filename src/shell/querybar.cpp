@@ -218,14 +218,8 @@ void LayoutButtonsFrom(int right) {
       continue;
     }
     if (index >= kSearchCommandCount || gButtonCount >= kSearchButtonSlots) continue;
-    const CommandTableEntry& e = SearchCommandTable[index];
     ToolButton& b = gButtons[gButtonCount++];
-    b.strip = e.strip;
-    b.image = e.image;
-    b.group = e.group;
-    b.toggle = e.toggle;
-    b.id = e.id;
-    b.rect = RECT{x, 1, x + 24, 23};
+    b = PlacedButton(SearchCommandTable[index], x, 1, 23);
     for (int i = 0; i < beforeCount; ++i) {
       if (before[i].id == b.id) {
         b.down = before[i].down;

@@ -22,6 +22,17 @@ std::map<WORD, WORD>& States() {
 }
 }  // namespace
 
+ToolButton PlacedButton(const CommandTableEntry& e, int x, int top, int bottom) {
+  ToolButton b{};
+  b.strip = e.strip;
+  b.image = e.image;
+  b.group = e.group;
+  b.toggle = e.toggle;
+  b.id = e.id;
+  b.rect = RECT{x, top, x + 24, bottom};
+  return b;
+}
+
 void SetToolbarButtonState(WORD id, WORD state) {
   States()[id] = state;
   if (!ToolbarWindow || !IsWindow(ToolbarWindow)) return;
@@ -101,15 +112,7 @@ void PlaceRow(const BYTE* row, int x, int top, int bottom) {
       continue;
     }
     if (row[i] >= kCommandCount || ToolButtonCount >= kMaxToolButtons) continue;
-    const CommandTableEntry& e = CommandTable[row[i]];
-    ToolButton& b = ToolButtons[ToolButtonCount++];
-    b = ToolButton{};
-    b.strip = e.strip;
-    b.image = e.image;
-    b.group = e.group;
-    b.toggle = e.toggle;
-    b.id = e.id;
-    b.rect = RECT{x, top, x + 24, bottom};
+    ToolButtons[ToolButtonCount++] = PlacedButton(CommandTable[row[i]], x, top, bottom);
     x += 23;
   }
 }

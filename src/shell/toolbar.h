@@ -55,6 +55,10 @@ constexpr int kMaxToolButtons = 2 * kToolbarRowSize;
 extern ToolButton ToolButtons[kMaxToolButtons];
 extern int ToolButtonCount;
 
+struct CommandTableEntry;
+// A button of a command table entry at x, 24 pixels wide, with its
+// strip, image, group, toggle flag and id; not tracking, up, enabled.
+ToolButton PlacedButton(const CommandTableEntry& entry, int x, int top, int bottom);
 // Places the buttons of both rows from the layout and the CommandTable.
 void LayoutToolbarButtons();
 // Writes the layout back to the settings ("Toolbar Version", "T1"...,
