@@ -37,6 +37,10 @@ extern HWND ResultsSourceWindow;
 extern BYTE ReportOutputMode;
 extern WORD MultiFileSearch;
 extern BYTE OutputRedirection;
+// Set by the hypertext searches just before RunQuery: the query is read as
+// plain words (no field terms, options, braces or operators). The engine
+// clears it when the search finds nothing or its navigator goes.
+extern BYTE HypertextSearchFlag;
 
 // 1 when the shown document was reached through the word index (by the
 // search, or in the result history of a search that used the index).

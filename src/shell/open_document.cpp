@@ -129,12 +129,13 @@ void WarnNotOurFile(HWND frame) {
   MessageBox(frame, text, caption, MB_ICONINFORMATION | MB_OK);
 }
 
-// Opens DocFilePath and makes its window: the steps all three ways share.
-void OpenFileAndCreateWindow(HWND frame, bool afterDialog) {
+// Opens `path` and makes its window: the steps all three ways share.
+void OpenFileAndCreateWindow(HWND frame, LPCSTR path, bool afterDialog) {
   HWND previous = CurrentDocWindow && IsWindow(CurrentDocWindow) ? CurrentDocWindow : HWND();
-  // The previous window keeps its own state: the open below overwrites the
-  // header area and the file globals.
+  // The previous window keeps its own state, its path included: the open
+  // below overwrites the header area and the file globals.
   if (previous) DeactivateDocWindow(previous);
+  lstrcpyn(DocFilePath, path, kDocFilePathSize);
   // Also a fatal error that leaves for the recovery point ends the open.
   struct OpenInProgress {
     OpenInProgress() { FileOpenInProgress = 1; }
@@ -314,13 +315,12 @@ void CmdFileOpen(HWND frame) {
     ShowCommDlgError(CommDlgExtendedError());
     return;
   }
-  lstrcpyn(DocFilePath, file, kDocFilePathSize);
   AddRecentFile(frame, file);
   SetCurrentDirectoryAsLast();
   if (FocusExistingWindow(file)) return;
   AddRecentFile(frame, file);
   SetCurrentDirectoryAsLast();
-  OpenFileAndCreateWindow(frame, true);
+  OpenFileAndCreateWindow(frame, file, true);
 }
 
 void OpenRecentFile(HWND frame, WORD commandId) {
@@ -342,10 +342,9 @@ void OpenRecentFile(HWND frame, WORD commandId) {
   } else {
     DialogBox(ProgramInstanceHandle, "NETACCESS", frame, NetAccessProc);
   }
-  lstrcpyn(DocFilePath, path, kDocFilePathSize);
   AddRecentFile(frame, path);
   SetCurrentDirectoryAsLast();
-  OpenFileAndCreateWindow(frame, false);
+  OpenFileAndCreateWindow(frame, path, false);
 }
 
 void OpenDocumentByPath(HWND frame, LPCSTR path) {
@@ -356,8 +355,7 @@ void OpenDocumentByPath(HWND frame, LPCSTR path) {
     return;
   }
   if (FocusExistingWindow(copy)) return;
-  lstrcpyn(DocFilePath, copy, kDocFilePathSize);
-  OpenFileAndCreateWindow(frame, false);
+  OpenFileAndCreateWindow(frame, copy, false);
 }
 
 void CmdHypertextSearch(HWND) {}

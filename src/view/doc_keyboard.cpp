@@ -464,7 +464,7 @@ LRESULT DocWndKeyDown(HWND hwnd, WPARAM wParam, LPARAM) {
       if (!ctrl) NextHyperlink(hwnd);
       return 0;
     case VK_RETURN:
-      FollowHyperlink(FrameWindow);
+      if (!FollowHyperlink(FrameWindow)) JumpToResultSource(hwnd);
       return 0;
     case VK_CAPITAL:
     case VK_NUMLOCK:

@@ -22,6 +22,7 @@
 #include "view/docwindow.h"
 #include "view/line_layout.h"
 #include "view/line_walk.h"
+#include "view/pointer_feedback.h"
 #include "view/view_commands.h"
 
 BYTE MarginHover = 0;
@@ -65,35 +66,9 @@ bool ReleaseInsideSelection() {
   return CaretLine > s.firstLine && CaretLine < s.lastLine;
 }
 
-// The link index in force at the caret (0 outside link text).
-BYTE LinkAtCaret() {
-  LineBuffer* b = LockLine(CaretLine);
-  if (!b) return 0;
-  const BYTE link = LinkIndexAt(b, CaretColumn + 1);
-  UnlockLineDiscard(CaretLine);
-  return link;
-}
-
-// A click on link text follows the link at once.
-bool FollowLinkAtCaret() {
-  if (!LinkAtCaret()) return false;
-  FollowHyperlink(FrameWindow);
-  return true;
-}
-
-void DeselectObjects(HWND hwnd) {
-  if (PictureSelected) {
-    PictureSelected = 0;
-    SelectedPicture = 0;
-    ShowCaret(hwnd);
-  }
-  if (ObjectSelected) {
-    ObjectSelected = 0;
-    SelectedObject = 0;
-    InvalidateDocWindow(nullptr);
-    ShowCaret(hwnd);
-  }
-}
+// Set by a press that selected a picture or an object; its release
+// repaints the window when a link jump ended that selection.
+bool gPressSelectedObject = false;
 
 void SelectWholeLines(bool ctrl, bool shift) {
   if (ctrl) {
@@ -152,28 +127,6 @@ bool AutoScrollForPoint(HWND hwnd, POINT p) {
   return false;
 }
 
-// The pointer's hover over the left margin strip; links, pictures and
-// objects under the pointer are the business of the pointer handling.
-void TrackMarginHover(HWND hwnd, POINT p) {
-  const int line = HitTestLine(hwnd, p.y);
-  LineBuffer* b = LockLine(line);
-  if (!b) return;
-  const bool wrapped = line > 0 && (GetLineFlags(line - 1) & kLineSoftWrap);
-  const int m = wrapped ? b->attributes.leftMargin : b->attributes.firstLineMargin;
-  UnlockLineDiscard(line);
-  const int boundary = m * (LogPixelsX / 16) - HorizontalOrigin + 1;
-  if (p.x < boundary) {
-    if (!CommandBusy) SetCursor(LoadCursor(ProgramInstanceHandle, "REV_CUR"));
-    MarginHover = 1;
-    HoverPicture = 0;
-  } else {
-    SetCursor(LoadCursor(HINSTANCE(), IDC_IBEAM));
-    MarginHover = 0;
-    HoverPicture = 0;
-    HoverObject = 0;
-  }
-}
-
 void PlaceCaretAt(HWND hwnd) {
   LineBuffer* b = LockLine(CaretLine);
   if (!b) return;
@@ -207,6 +160,39 @@ void SelectWordAtCaret(bool ctrl) {
   UnlockLineDiscard(CaretLine);
   SelAnchorColumn = static_cast<BYTE>(start);
   SelExtentColumn = CaretColumn = static_cast<BYTE>(end);
+}
+
+// A press in the margin strip or the text (no object under the pointer).
+void PressInText(HWND hwnd, POINT p, bool ctrl, bool shift) {
+  DeselectObjectsOf(hwnd);
+  if (MarginHover) {
+    MouseState = 1;
+    SaveSelection();
+    SelectWholeLines(ctrl, shift);
+    UpdateSelectionHighlight(hwnd);
+    return;
+  }
+  MouseState = 2;
+  HitTestColumn(p.x, p.y);
+  if (FollowHyperlink(FrameWindow)) {
+    ReleaseCapture();
+    RefreshStatusLine();
+    MouseState = 0;
+    return;
+  }
+  SaveSelection();
+  if (gSettings.dragAndDrop && PressInsideSelection()) {
+    SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
+    DragPending = 1;
+    return;
+  }
+  if (!shift) {
+    SelAnchorLine = CaretLine;
+    SelAnchorColumn = CaretColumn;
+  }
+  SelExtentLine = CaretLine;
+  SelExtentColumn = CaretColumn;
+  UpdateSelectionHighlight(hwnd);
 }
 
 }  // namespace
@@ -283,36 +269,12 @@ void DocWndButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   HideCaret(hwnd);
   CaretLine = HitTestLine(hwnd, p.y);
   CaretLineLength = GetLineLength(CaretLine);
-  // Clicks on objects and pictures will select them; until the pointer
-  // handling records them a press is always a press in the text.
-  DeselectObjects(hwnd);
-  if (MarginHover) {
-    MouseState = 1;
-    SaveSelection();
-    SelectWholeLines(ctrl, shift);
-    UpdateSelectionHighlight(hwnd);
+  gPressSelectedObject = false;
+  if (HoverObject || HoverPicture) {
+    PressOnObject(hwnd, p, HoverObject == 0);
+    gPressSelectedObject = PictureSelected || ObjectSelected;
   } else {
-    MouseState = 2;
-    HitTestColumn(p.x, p.y);
-    if (FollowLinkAtCaret()) {
-      ReleaseCapture();
-      RefreshStatusLine();
-      MouseState = 0;
-    } else {
-      SaveSelection();
-      if (gSettings.dragAndDrop && PressInsideSelection()) {
-        SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
-        DragPending = 1;
-      } else {
-        if (!shift) {
-          SelAnchorLine = CaretLine;
-          SelAnchorColumn = CaretColumn;
-        }
-        SelExtentLine = CaretLine;
-        SelExtentColumn = CaretColumn;
-        UpdateSelectionHighlight(hwnd);
-      }
-    }
+    PressInText(hwnd, p, ctrl, shift);
   }
   PlaceCaretAt(hwnd);
   ShowCaret(hwnd);
@@ -323,7 +285,7 @@ void DocWndMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   const POINT p = PointOf(lParam);
   const bool pressed = (wParam & MK_LBUTTON) != 0 && MouseState != 0;
   if (!pressed && !DragPending) {
-    TrackMarginHover(hwnd, p);
+    TrackPointer(hwnd, p);
     return;
   }
   if (AutoScrollForPoint(hwnd, p)) return;
@@ -337,7 +299,10 @@ void DocWndMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     RefreshStatusLine();
     return;
   }
-  if (PictureSelected || ObjectSelected) return;
+  if (PictureSelected || ObjectSelected) {
+    SizeSelectedObject(hwnd, p, (wParam & MK_CONTROL) != 0);
+    return;
+  }
   CaretLine = HitTestLine(hwnd, p.y);
   CaretLineLength = GetLineLength(CaretLine);
   SaveSelection();
@@ -379,11 +344,13 @@ void DocWndButtonUp(HWND hwnd, WPARAM, LPARAM) {
   RefreshStatusLine();
   MouseState = 0;
   // A drag selection that ends inside link text follows that link.
-  if (FollowLinkAtCaret()) {
+  if (FollowHyperlink(FrameWindow)) {
     ReleaseCapture();
     UpdateCaretContext(CaretLine, CaretColumn);
     RefreshStatusLine();
   }
+  EndObjectPress(hwnd, gPressSelectedObject);
+  gPressSelectedObject = false;
 }
 
 void DocWndDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -396,8 +363,11 @@ void DocWndDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   CollapseSelectionAtCaret();
   ShowCaret(hwnd);
   UpdateSelectionHighlight(hwnd);
-  if (FollowLinkAtCaret()) return;
-  if (HoverObject) return;
+  if (JumpToResultSource(hwnd) || FollowHyperlink(FrameWindow)) return;
+  if (HoverObject) {
+    DoubleClickOnObject(hwnd);
+    return;
+  }
   SaveSelection();
   SelectWordAtCaret((wParam & MK_CONTROL) != 0);
   UpdateSelectionHighlight(hwnd);

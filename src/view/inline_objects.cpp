@@ -10,7 +10,9 @@
 #include "store/stored_objects.h"
 #include "view/colours_zoom.h"
 #include "view/font_cache.h"
+#include "view/docwindow.h"
 #include "view/ole_client.h"
+#include "view/pointer_feedback.h"
 
 namespace {
 
@@ -81,7 +83,9 @@ void DrawInlineObject(HDC dc, BYTE index, const RECT& rect) {
   if (record->object) CheckOleStatus(OleDraw(record->object, dc, &rect, nullptr, HDC()));
 }
 
-int DrawPicture(HDC dc, BYTE index, int x, int y) {
+namespace {
+
+int DrawPictureAt(HDC dc, BYTE index, int x, int y) {
   PictureTableLock table;
   PictureRecord* p = table.At(index);
   if (!p || !HoldsPicture(*p)) return 2;
@@ -139,6 +143,17 @@ int DrawPicture(HDC dc, BYTE index, int x, int y) {
     DeleteObject(palette);
   }
   return 1;
+}
+
+}  // namespace
+
+int DrawPicture(HDC dc, BYTE index, int x, int y) {
+  const int drawn = DrawPictureAt(dc, index, x, y);
+  // The selected picture shows its handles on the screen.
+  RECT shown{};
+  if (drawn != 2 && !Printing() && PictureSelected && SelectedPicture == index && PictureDisplayRect(index, shown))
+    InvertHandlesOn(dc, shown);
+  return drawn;
 }
 
 DWORD DibColorTableEntries(DWORD clrUsed, WORD bitCount) {

@@ -1,10 +1,9 @@
 // The document view's commands as the frame's command dispatcher calls
 // them: the clipboard copy, find in document, the jump history, following
-// a hyperlink and the hypertext search in another file. Each comes with
-// its own work in the view; until then the entry points exist and do
-// nothing, so that every command reaches its handler.
+// a hyperlink (view/hyperlinks.h) and the hypertext search in another file.
 #pragma once
 
+#include "view/hyperlinks.h"
 #include "windows.h"
 
 // Copies the selection of CurrentDocWindow to the clipboard; `command` is
@@ -17,8 +16,6 @@ void CmdFindNext(HWND frame);
 void GoToJumpHistoryEntry(HWND frame, int index);
 // The history dialog "HISTORY"; its result is the chosen entry + 1, or 0.
 BOOL HISTORYMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Follows the hyperlink at the caret.
-void FollowHyperlink(HWND frame);
 // The hypertext search for the selection in another open file.
 void CmdHypertextSearchInFile(HWND frame);
 // The commands 29873 to 29879 that following links and results lines post.

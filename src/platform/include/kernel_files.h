@@ -210,6 +210,10 @@ std::string DosPath(std::string_view nativePath);
 // The current drive letter ('A'..'Z').
 char CurrentDriveLetter();
 
+// Whether WinExec would find `program` (a bare name is searched in PATH, a
+// name with a directory part through NativePath) and may run it.
+bool ProgramOnPath(std::string_view program);
+
 // The POSIX descriptor behind a file handle, or -1.
 int FileDescriptor(HFILE file);
 

@@ -179,6 +179,11 @@ UINT WinExec(LPCSTR commandLine, UINT) {
   return result;
 }
 
+bool platform::ProgramOnPath(std::string_view program) {
+  std::string path;
+  return !program.empty() && FindProgram(std::string(program), path) == 0;
+}
+
 namespace platform::testing {
 const std::vector<std::vector<std::string>>& StartedPrograms() {
   return gStarted;
