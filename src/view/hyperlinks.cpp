@@ -316,20 +316,19 @@ BYTE GetLinkAtCaret() {
 int FollowHyperlink(HWND owner) {
   LineBuffer* b = LockLine(CaretLine);
   if (!b) return 0;
-  auto atPlaceholder = [&] {
-    return CaretColumn < b->textLength && b->text[CaretColumn] == kPlaceholderChar;
+  auto pastPlaceholder = [&](int column) {
+    return column < b->textLength && b->text[column] == kPlaceholderChar ? column + 1 : column;
   };
-  if (atPlaceholder()) ++CaretColumn;
-  if (ObjectSelected || PictureSelected) {
-    UnlockLineDiscard(CaretLine);
-    if (CurrentDocWindow) DeselectObjectsOf(CurrentDocWindow);
-    b = LockLine(CaretLine);
-    if (!b) return 0;
-    if (atPlaceholder()) ++CaretColumn;
-  }
-  const BYTE index = LinkIndexAt(b, CaretColumn);
+  int column = pastPlaceholder(CaretColumn);
+  // A selected picture or object ends only when a link is followed, so
+  // that a press that selects one keeps it selected.
+  const bool objectSelected = ObjectSelected || PictureSelected;
+  if (objectSelected) column = pastPlaceholder(column);
+  const BYTE index = LinkIndexAt(b, column);
   UnlockLineDiscard(CaretLine);
   if (index == 0) return 0;
+  if (objectSelected && CurrentDocWindow) DeselectObjectsOf(CurrentDocWindow);
+  CaretColumn = static_cast<BYTE>(column);
   ReleaseCapture();
   if (!CanLeaveDocument()) return 0;
   const HyperlinkRecord* record = HyperlinkTable[index];
