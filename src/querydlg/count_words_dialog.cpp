@@ -55,15 +55,10 @@ void OnOk(HWND dialog) {
 }  // namespace
 
 BOOL CountWordsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       InitCountWords(dialog);
-      return TRUE;
-    case WM_CLOSE:
-      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-      return TRUE;
-    case UM_HELP:
-      ShowDialogHelp(dialog, kHelpContext);
       return TRUE;
     case WM_COMMAND: {
       const WORD notify = HIWORD(lParam);

@@ -149,18 +149,13 @@ void RemoveSelected(HWND dialog) {
 }
 
 BOOL ALLFILESMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       CenterQueryDialog(dialog);
       for (const std::string& path : ReadStoredList())
         SendDlgItemMessage(dialog, kPathList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
       MultiFileSearch = 0;
-      return TRUE;
-    case WM_CLOSE:
-      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-      return TRUE;
-    case UM_HELP:
-      ShowDialogHelp(dialog, kHelpContext);
       return TRUE;
     case WM_COMMAND:
       switch (wParam) {

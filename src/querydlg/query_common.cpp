@@ -328,4 +328,16 @@ void ShowDialogHelp(HWND dialog, DWORD context) {
   if (HelpFilePath[0]) WinHelp(dialog, HelpFilePath, HELP_CONTEXT, context);
 }
 
+BOOL CloseOrHelpMessage(HWND dialog, UINT message, DWORD helpContext) {
+  if (message == WM_CLOSE) {
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+  }
+  if (message == UM_HELP) {
+    ShowDialogHelp(dialog, helpContext);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 void CenterQueryDialog(HWND dialog) { CenterOverFrame(dialog, 0); }

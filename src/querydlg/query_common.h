@@ -202,5 +202,9 @@ BOOL EnableBeyondMarkerProc(HWND child, LPARAM lParam);
 
 // WinHelp on the program's help file with a context.
 void ShowDialogHelp(HWND dialog, DWORD context);
+// The messages every query dialog answers alike: WM_CLOSE cancels through
+// IDCANCEL and UM_HELP shows the dialog's help context. TRUE when `message`
+// was one of them.
+BOOL CloseOrHelpMessage(HWND dialog, UINT message, DWORD helpContext);
 // Centres a dialog over the frame.
 void CenterQueryDialog(HWND dialog);

@@ -256,15 +256,10 @@ void OnCommand(HWND dialog, WPARAM id, WORD notify) {
 }  // namespace
 
 BOOL SHOWMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       InitShow(dialog);
-      return TRUE;
-    case WM_CLOSE:
-      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-      return TRUE;
-    case UM_HELP:
-      ShowDialogHelp(dialog, kHelpContext);
       return TRUE;
     case WM_COMMAND:
       OnCommand(dialog, wParam, HIWORD(lParam));

@@ -186,7 +186,12 @@ TEST_F(JumpHistoryTest, APlaceInAClosedFileReopensItAndAMissingFileDoesNothing) 
   for (HWND w : DocWindows()) {
     char title[260];
     GetWindowText(w, title, sizeof title);
-    if (lstrcmpi(title, path_.c_str()) == 0) SendMessage(MdiClient, WM_MDIDESTROY, static_cast<WPARAM>(w.Value()), 0);
+    if (lstrcmpi(title, path_.c_str()) == 0) {
+      // As the user does it: the window comes to the front, then closes.
+      SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(w.Value()), 0);
+      session_.PumpUntilIdle();
+      SendMessage(w, WM_CLOSE, 0, 0);
+    }
   }
   session_.PumpUntilIdle();
   ASSERT_EQ(DocWindows().size(), 1u);
