@@ -24,6 +24,9 @@ class Backend {
   virtual void TopLevelShown(HWND, bool /*shown*/) {}
   virtual void TopLevelMoved(HWND, const RECT& /*screenRect*/) {}
   virtual void TopLevelDestroyed(HWND) {}
+  // A top-level window became the active window: keyboard input of the
+  // desktop should go to it from now on.
+  virtual void TopLevelActivated(HWND) {}
   // Pixels of a top-level window's surface changed inside `dirty`
   // (window coordinates) and may be presented.
   virtual void SurfaceChanged(HWND, const RECT& /*dirty*/) {}

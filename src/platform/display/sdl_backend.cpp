@@ -128,6 +128,7 @@ class SdlBackend final : public Backend {
     if (shown) {
       SDL_ShowWindow(w);
       dirty_.insert(hwnd.Value());
+      if (GetActiveWindow() == hwnd) TakeKeyboard(w);
     } else {
       SDL_HideWindow(w);
     }
@@ -138,6 +139,12 @@ class SdlBackend final : public Backend {
     SDL_SetWindowPosition(it->second, r.left, r.top);
     SDL_SetWindowSize(it->second, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
     dirty_.insert(hwnd.Value());
+  }
+  // Without a window manager nobody moves the keyboard when a dialog's
+  // window goes away, and keys would be lost: the active window takes it.
+  void TopLevelActivated(HWND hwnd) override {
+    SDL_Window* w = WindowFor(hwnd, false);
+    if (w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) TakeKeyboard(w);
   }
   void TopLevelDestroyed(HWND hwnd) override {
     auto it = windows_.find(hwnd.Value());
@@ -172,6 +179,12 @@ class SdlBackend final : public Backend {
   }
 
  private:
+  static void TakeKeyboard(SDL_Window* w) {
+    if (SDL_GetKeyboardFocus() == w) return;
+    SDL_RaiseWindow(w);
+    SDL_SetWindowInputFocus(w);
+  }
+
   SDL_Window* WindowFor(HWND hwnd, bool create) {
     auto it = windows_.find(hwnd.Value());
     if (it != windows_.end()) return it->second;

@@ -5,6 +5,7 @@
 // WM_ACTIVATE to the new window, whose default handling gives it the
 // focus. SetFocus sends WM_KILLFOCUS and WM_SETFOCUS synchronously.
 #include "layer_log.h"
+#include "platform/display/display.h"
 #include "platform/user/user_internal.h"
 #include "platform/user/user_private.h"
 
@@ -72,6 +73,7 @@ void SetActiveInternal(HWND hwnd, bool byMouse) {
     if (s.active != hwnd || !PeekWindow(hwnd)) return;
   }
   BringToTopInternal(hwnd);
+  display::CurrentBackend().TopLevelActivated(hwnd);
   SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
   if (!PeekWindow(hwnd) || s.active != hwnd) return;
   SendMessage(hwnd, WM_ACTIVATE, byMouse ? WA_CLICKACTIVE : WA_ACTIVE,

@@ -240,6 +240,30 @@ TEST_F(SdlDisplayTest, MenuPopupsNeverTakeTheActivation) {
   DestroyMenu(bar);
 }
 
+// Without a window manager nothing moves the keyboard when a window goes
+// away: the window that the layer activates next takes it, so that keys
+// typed after a dialog closes reach the program.
+TEST_F(SdlDisplayTest, TheKeyboardFollowsTheActivationWhenAPopupCloses) {
+  HWND frame = DemoWindow();
+  SetActiveWindow(frame);
+  session_->PumpUntilIdle();
+  Settle();
+  HWND dialog = CreateWindow("NoctilDisplayDemo", "Dialog", WS_POPUP | WS_CAPTION, 60, 260, 200,
+                             100, frame, HMENU(), HINSTANCE(), nullptr);
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  SetActiveWindow(dialog);
+  session_->PumpUntilIdle();
+  Settle();
+  ASSERT_NE(SdlWindowOf(dialog), nullptr);
+  EXPECT_EQ(SDL_GetKeyboardFocus(), SdlWindowOf(dialog));
+  DestroyWindow(dialog);
+  session_->PumpUntilIdle();
+  Settle();
+  EXPECT_EQ(GetActiveWindow(), frame);
+  EXPECT_EQ(SDL_GetKeyboardFocus(), SdlWindowOf(frame));
+  DestroyWindow(frame);
+}
+
 TEST(SdlDisplay, NoDisplayIsAClearError) {
   const char* oldDisplay = std::getenv("DISPLAY");
   std::string saved = oldDisplay ? oldDisplay : "";
