@@ -131,6 +131,7 @@ class SdlBackend final : public Backend {
       if (GetActiveWindow() == hwnd) TakeKeyboard(w);
     } else {
       SDL_HideWindow(w);
+      KeyboardToActive(hwnd);
     }
   }
   void TopLevelMoved(HWND hwnd, const RECT& r) override {
@@ -152,6 +153,7 @@ class SdlBackend final : public Backend {
     SDL_DestroyWindow(it->second);
     windows_.erase(it);
     dirty_.erase(hwnd.Value());
+    KeyboardToActive(hwnd);
   }
   void SurfaceChanged(HWND hwnd, const RECT&) override { dirty_.insert(hwnd.Value()); }
   void ClipboardText(const char* utf8) override { SDL_SetClipboardText(utf8 ? utf8 : ""); }
@@ -183,6 +185,14 @@ class SdlBackend final : public Backend {
     if (SDL_GetKeyboardFocus() == w) return;
     SDL_RaiseWindow(w);
     SDL_SetWindowInputFocus(w);
+  }
+  // A window that goes away may have had the keyboard even without the
+  // activation (a menu popup): the active window takes it back.
+  void KeyboardToActive(HWND leaving) {
+    HWND active = GetActiveWindow();
+    if (!active || active == leaving) return;
+    SDL_Window* w = WindowFor(active, false);
+    if (w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) SDL_SetWindowInputFocus(w);
   }
 
   SDL_Window* WindowFor(HWND hwnd, bool create) {

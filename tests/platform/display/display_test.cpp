@@ -236,6 +236,9 @@ TEST_F(SdlDisplayTest, MenuPopupsNeverTakeTheActivation) {
   session_->PumpUntilIdle();
   EXPECT_EQ(gMenuFrame.closes, 1);
   EXPECT_EQ(GetActiveWindow(), frame);
+  // The popup may have had the keyboard: the frame has it back.
+  Settle();
+  EXPECT_EQ(SDL_GetKeyboardFocus(), SdlWindowOf(frame));
   DestroyWindow(frame);
   DestroyMenu(bar);
 }
