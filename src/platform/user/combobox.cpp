@@ -326,7 +326,10 @@ void Paint(HWND hwnd) {
             SendMessage(c->list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
           text = buf;
         }
+        // The field shows the selection in the font the dialog gave the combo.
+        HGDIOBJ oldFont = c->font ? SelectObject(dc, c->font) : HGDIOBJ();
         TextOut(dc, 3, 3, text.c_str(), static_cast<int>(text.size()));
+        if (oldFont) SelectObject(dc, oldFont);
         FrameRect(dc, &field, HBRUSH(WORD(COLOR_WINDOWFRAME + 1)));
       } else {
         FrameRect(dc, &field, HBRUSH(WORD(COLOR_WINDOWFRAME + 1)));

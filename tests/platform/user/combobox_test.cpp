@@ -159,6 +159,45 @@ TEST_F(ComboBoxTest, AnEditableComboFramesItsField) {
   }
 }
 
+TEST_F(ComboBoxTest, ADropDownListShowsItsSelectionInTheFontItWasGiven) {
+  // The rightmost ink of the selection's text in the field.
+  auto inkRight = [](HWND cb) {
+    HDC dc = GetDC(cb);
+    int right = -1;
+    for (int x = 2; x < 100; ++x)
+      for (int y = 2; y < 20; ++y) {
+        COLORREF p = GetPixel(dc, x, y);
+        if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 300) right = x;
+      }
+    ReleaseDC(cb, dc);
+    return right;
+  };
+  HFONT large = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HWND plain = Combo(CBS_DROPDOWNLIST, 431);
+  HWND given = Combo(CBS_DROPDOWNLIST, 432);
+  SetWindowPos(given, HWND(), 10, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SendMessage(given, WM_SETFONT, static_cast<WPARAM>(static_cast<WORD>(large)), 0);
+  for (HWND cb : {plain, given}) {
+    Add(cb, "300 dpi");
+    SendMessage(cb, CB_SETCURSEL, 0, 0);
+    InvalidateRect(cb, nullptr, TRUE);
+    UpdateWindow(cb);
+  }
+  HDC dc = GetDC(given);
+  HGDIOBJ old = SelectObject(dc, large);
+  SIZE extent{};
+  GetTextExtentPoint(dc, "300 dpi", 7, &extent);
+  SelectObject(dc, old);
+  ReleaseDC(given, dc);
+  const int largeRight = inkRight(given);
+  EXPECT_GT(largeRight, extent.cx / 2);
+  EXPECT_LE(largeRight, 3 + extent.cx);
+  EXPECT_GT(largeRight, inkRight(plain));
+  DestroyWindow(plain);
+  DestroyWindow(given);
+  DeleteObject(large);
+}
+
 TEST_F(ComboBoxTest, AnEditableComboTellsItsParentWhenTheFocusLeavesItsField) {
   // The focus goes from the combo's field straight to another control.
   HWND cb = Combo(CBS_DROPDOWN | CBS_AUTOHSCROLL, 385);
