@@ -2,6 +2,7 @@
 // is line i of list box 311.
 #include "querydlg/boolean_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ constexpr int kTermLimit = 30;
 constexpr char kTooLongText[] = "Die Abfrage \xFC" "berschreitet 180 Zeichen.\n Abfrage bitte k\xFCrzen";
 constexpr char kTooManyText[] = "Die Liste darf 10 Eintr\xE4ge nicht \xFC" "berschreiten";
 constexpr char kEmptyText[] = "Wort oder Ausdruck erforderlich";
+
+// The list box's own procedure while QueryListDragProc stands in front.
+WNDPROC gQueryListProc = nullptr;
 
 void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
 
@@ -82,6 +86,8 @@ void InitBoolean(HWND dialog) {
   SendDlgItemMessage(dialog, kCombo, CB_LIMITTEXT, kTermLimit, 0);
   int tab = 40;
   SendDlgItemMessage(dialog, kList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tab));
+  gQueryListProc = reinterpret_cast<WNDPROC>(
+      SetWindowLong(GetDlgItem(dialog, kList), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&QueryListDragProc)));
   FillHistoryCombo(dialog, kCombo);
   EnableRowButtons(dialog, false);
   Enable(dialog, IDOK, false);
@@ -236,6 +242,23 @@ void MoveRow(HWND dialog, int by) {
   RefreshEstimate(dialog);
 }
 
+// A dragged row: the list box has moved its line; the row moves in
+// BooleanTermList the same way, a new first row loses its AND or OR, and
+// the dialog hears of the new selection.
+void QueryListDropped(HWND list, const ListDragResult& drop) {
+  if (!drop.moved || drop.from >= RowCount() || drop.to >= RowCount()) return;
+  HWND dialog = GetParent(list);
+  auto rows = BooleanTermList.begin();
+  if (drop.from < drop.to)
+    std::rotate(rows + drop.from, rows + drop.from + 1, rows + drop.to + 1);
+  else
+    std::rotate(rows + drop.to, rows + drop.from, rows + drop.from + 1);
+  FixFirstRow(dialog);
+  SendDlgItemMessage(dialog, kList, LB_SETCURSEL, drop.to, 0);
+  SendMessage(dialog, WM_COMMAND, kList, MAKELPARAM(list.Value(), LBN_SELCHANGE));
+  RefreshEstimate(dialog);
+}
+
 void EmptyControls(HWND dialog) {
   SendDlgItemMessage(dialog, kList, LB_RESETCONTENT, 0, 0);
   SendDlgItemMessage(dialog, kCombo, CB_RESETCONTENT, 0, 0);
@@ -337,7 +360,22 @@ BOOL QUERYMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       OnCommand(dialog, wParam, HIWORD(lParam));
       return TRUE;
+    case WM_DESTROY:
+      if (HWND list = GetDlgItem(dialog, kList); list && gQueryListProc)
+        SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(gQueryListProc));
+      gQueryListProc = nullptr;
+      return FALSE;
     default:
       return FALSE;
   }
+}
+
+LRESULT QueryListDragProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  ListDragOptions options;
+  options.drawMark = DrawQueryListDropMark;
+  return ListDragMessage(list, message, wParam, lParam, gQueryListProc, options, QueryListDropped);
+}
+
+void DrawQueryListDropMark(HDC dc, int y, int width, DropMarkKind kind, int itemHeight) {
+  DrawListDropMark(dc, y, width, kind, itemHeight);
 }

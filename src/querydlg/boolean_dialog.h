@@ -6,6 +6,7 @@
 #include <array>
 
 #include "querydlg/clause_model.h"
+#include "querydlg/list_drag.h"
 #include "windows.h"
 
 // The rows; the list ends at the first row whose text is empty.
@@ -15,3 +16,8 @@ extern char BooleanQueryClause[kBooleanClauseLimit];
 
 // 1 after OK (the clause is in BooleanQueryClause), 0 after Cancel.
 BOOL QUERYMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The subclass procedure of list box 311: dragging a row to another place
+// moves it in BooleanTermList as well.
+LRESULT QueryListDragProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+// Draws (or, drawn again, erases) the drop mark of list box 311.
+void DrawQueryListDropMark(HDC dc, int y, int width, DropMarkKind kind, int itemHeight);

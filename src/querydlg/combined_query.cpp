@@ -31,6 +31,9 @@ constexpr DWORD kHelpContext = 3325;
 constexpr int kClauseButtons[] = {kWordButton, kFieldButton, kDateButton, kNumericButton, kVicinityButton,
                                   kPromptButton};
 
+// The list box's own procedure while SearchListDragProc stands in front.
+WNDPROC gSearchListProc = nullptr;
+
 void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE); }
 
 int Count() { return SearchListCount(SearchList); }
@@ -116,6 +119,8 @@ void InitSelection(HWND dialog) {
   }
   SearchListChanged = 0;
   EditingClause = 0;
+  gSearchListProc = reinterpret_cast<WNDPROC>(
+      SetWindowLong(GetDlgItem(dialog, kList), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SearchListDragProc)));
   if (!SearchList[0][0]) SearchList = SearchListTable{};
   // Option entries are taken apart and leave the list; one that is not
   // last is removed so that list lines and entries stay equal.
@@ -312,6 +317,23 @@ void MoveEntry(HWND dialog, int by) {
   RefreshEstimate(dialog);
 }
 
+// A dragged entry: the list box has moved its line; the entry moves in
+// SearchList the same way, and a new first entry loses its AND or OR.
+void SearchListDropped(HWND list, const ListDragResult& drop) {
+  HWND dialog = GetParent(list);
+  if (drop.moved) {
+    MoveSearchClause(SearchList, drop.from, drop.to);
+    char shown[kSearchClauseSize] = {};
+    if (SendMessage(list, LB_GETTEXTLEN, 0, 0) < static_cast<LRESULT>(sizeof shown))
+      SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(shown));
+    if (DisplayOf(0) != shown) SetLine(dialog, 0, DisplayOf(0));
+    Select(dialog, drop.to);
+    SearchListChanged = 1;
+    RefreshEstimate(dialog);
+  }
+  SelectionStates(dialog);
+}
+
 void OnCountBox(HWND dialog) {
   SearchListChanged = 1;
   if (OutputSelection && ExportSelection && IsDlgButtonChecked(dialog, kCountSelectedBox))
@@ -417,6 +439,16 @@ void InsertClauseIntoList(HWND dialog) {
   LimitClauseButtons(dialog);
 }
 
+LRESULT SearchListDragProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  ListDragOptions options;
+  options.drawMark = DrawSearchListDropMark;
+  return ListDragMessage(list, message, wParam, lParam, gSearchListProc, options, SearchListDropped);
+}
+
+void DrawSearchListDropMark(HDC dc, int y, int width, DropMarkKind kind, int itemHeight) {
+  DrawListDropMark(dc, y, width, kind, itemHeight);
+}
+
 void LimitClauseButtons(HWND dialog) {
   if (Count() < kSearchListEntries) return;
   for (int id : kClauseButtons) Enable(dialog, id, false);
@@ -435,6 +467,11 @@ BOOL ReportSelectionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
       OnCommand(dialog, wParam, HIWORD(lParam));
       return TRUE;
+    case WM_DESTROY:
+      if (HWND list = GetDlgItem(dialog, kList); list && gSearchListProc)
+        SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(gSearchListProc));
+      gSearchListProc = nullptr;
+      return FALSE;
     default:
       return FALSE;
   }

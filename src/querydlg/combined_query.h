@@ -6,6 +6,7 @@
 // clauses, and at most one option entry after them, in SearchList.
 #pragma once
 
+#include "querydlg/list_drag.h"
 #include "windows.h"
 
 // OutputSelection (the selection is for an output) and ExportSelection
@@ -27,3 +28,8 @@ void InsertClauseIntoList(HWND dialog);
 void LimitClauseButtons(HWND dialog);
 // Shows the word index's estimate of the list's count form.
 void UpdateSearchListHitCount(HWND dialog);
+// The subclass procedure of list box 451: dragging an entry to another
+// place moves it in SearchList as well.
+LRESULT SearchListDragProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+// Draws (or, drawn again, erases) the drop mark of list box 451.
+void DrawSearchListDropMark(HDC dc, int y, int width, DropMarkKind kind, int itemHeight);

@@ -192,6 +192,9 @@ ListDragResult TrackListDrag(HWND list, WNDPROC listProc, POINT press,
     } else if (msg.message == WM_LBUTTONUP && msg.hwnd == list) {
       dropped = true;
       break;
+    } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      // Esc lets the entry go back where it was; the key goes no further.
+      break;
     } else if (msg.message == WM_TIMER && msg.hwnd == list && msg.wParam == kListDragTimer) {
       OnTimer(s);
     } else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
@@ -215,4 +218,17 @@ ListDragResult TrackListDrag(HWND list, WNDPROC listProc, POINT press,
     result.to = MoveListBoxLine(list, s.source, target);
   }
   return result;
+}
+
+LRESULT ListDragMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC listProc,
+                        const ListDragOptions& options, ListDropped dropped) {
+  if (message == WM_LBUTTONDOWN && listProc) {
+    const POINT press{SignedLow(lParam), SignedHigh(lParam)};
+    const ListDragResult result = TrackListDrag(list, listProc, press, options);
+    if (dropped) dropped(list, result);
+    return 0;
+  }
+  if (message == WM_CANCELMODE) CancelListDrag(list);
+  if (!listProc) return DefWindowProc(list, message, wParam, lParam);
+  return CallWindowProc(listProc, list, message, wParam, lParam);
 }

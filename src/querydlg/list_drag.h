@@ -15,8 +15,8 @@
 //   by inverting, so that drawing it twice erases it;
 // - timer 100 of the list, every 100 ms, scrolls the list by one entry
 //   while the pointer is above or below it, the mark then at that edge;
-// - the release drops the entry at the mark; WM_CANCELMODE sent to the
-//   list (or the loss of the capture) ends the drag without a change.
+// - the release drops the entry at the mark; Esc, WM_CANCELMODE sent to
+//   the list or the loss of the capture ends the drag without a change.
 // While the drag runs only mouse, keyboard and timer messages are taken;
 // everything else waits in the queue.
 #pragma once
@@ -74,6 +74,15 @@ ListDragResult TrackListDrag(HWND list, WNDPROC listProc, POINT press,
 // Tells a running drag of `list` that WM_CANCELMODE arrived (the subclass
 // procedure calls it); nothing when no drag runs.
 void CancelListDrag(HWND list);
+
+// The drag's part of a list's subclass procedure: a press of the left
+// button runs the drag (TrackListDrag) and hands its result to `dropped`;
+// WM_CANCELMODE ends a running drag. Every other message, WM_CANCELMODE
+// included, goes on to the list's own procedure `listProc` (DefWindowProc
+// when there is none).
+using ListDropped = void (*)(HWND list, const ListDragResult& result);
+LRESULT ListDragMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC listProc,
+                        const ListDragOptions& options, ListDropped dropped);
 
 // Moves line `from` of a list box to the gap `gap` (0..count, counted
 // before the move), keeping the top entry and selecting the moved line;

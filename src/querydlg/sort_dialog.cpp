@@ -470,26 +470,21 @@ void OnCommand(HWND d, int id, int code) {
 }  // namespace
 
 LRESULT SortListDragProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_LBUTTONDOWN && gSort.listProc) {
-    ListDragOptions options;
-    options.start = ListDragStart::HalfLineOutsideEntry;
-    options.rule = ListDropRule::NearestBoundary;
-    options.drawMark = DrawSortListDropMark;
-    const POINT press{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    const ListDragResult moved = TrackListDrag(list, gSort.listProc, press, options);
-    HWND dialog = GetParent(list);
-    if (moved.moved) {
-      MoveKey(dialog, moved.from, moved.to);
-      SelectKey(dialog, moved.to);
-    } else {
-      const int index = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
-      if (index >= 0) SelectKey(dialog, index);
-    }
-    return 0;
-  }
-  if (message == WM_CANCELMODE) CancelListDrag(list);
-  if (!gSort.listProc) return DefWindowProc(list, message, wParam, lParam);
-  return CallWindowProc(gSort.listProc, list, message, wParam, lParam);
+  ListDragOptions options;
+  options.start = ListDragStart::HalfLineOutsideEntry;
+  options.rule = ListDropRule::NearestBoundary;
+  options.drawMark = DrawSortListDropMark;
+  return ListDragMessage(list, message, wParam, lParam, gSort.listProc, options,
+                         [](HWND list, const ListDragResult& moved) {
+                           HWND dialog = GetParent(list);
+                           if (moved.moved) {
+                             MoveKey(dialog, moved.from, moved.to);
+                             SelectKey(dialog, moved.to);
+                           } else {
+                             const int index = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+                             if (index >= 0) SelectKey(dialog, index);
+                           }
+                         });
 }
 
 BOOL SORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
