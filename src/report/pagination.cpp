@@ -4,6 +4,7 @@
 #include "report/print_layout.h"
 #include "report/printing.h"
 #include "shell/settings.h"
+#include "store/docfile.h"
 #include "store/linestore.h"
 #include "store/loader.h"
 #include "view/docwindow.h"
@@ -47,7 +48,7 @@ int PaginateForPrinter(HWND) {
     const int body = g.BodyHeight();
     int first = 0;
     // A results window of a report begins with its page header lines.
-    if (gSectionCounts[0] > 0 && g.header > 0) {
+    if (ResultsWindowFlag && gSectionCounts[0] > 0 && g.header > 0) {
       int sum = 0;
       while (first <= LastLine && sum != g.header && sum < g.header) sum += LineHeightOf(ic, first++);
       if (sum != g.header) first = 0;

@@ -11,6 +11,7 @@
 #include "shell/settings.h"
 #include "store/docfile.h"
 #include "store/loader.h"
+#include "store/navigation.h"
 #include "view/colours_zoom.h"
 #include "view/docwindow.h"
 #include "view/font_cache.h"
@@ -63,6 +64,16 @@ void DrawClipped(HDC dc, int x, const RECT& clip, LineBuffer* line, int from, in
 }
 
 }  // namespace
+
+void LoadDocumentQuietly() {
+  const BOOL quiet = QuietLoad, own = OwnProgress;
+  QuietLoad = TRUE;
+  OwnProgress = TRUE;
+  FreeAllLines();
+  LoadDocument();
+  QuietLoad = quiet;
+  OwnProgress = own;
+}
 
 void PageMargins16(int& top, int& bottom, int& left, int& right) {
   if (HeaderByte(kFileWidePage)) {
@@ -268,6 +279,30 @@ void PageLoop::Finish() {
 }
 
 void PageLoop::RunLines(int first) {
+  RunWindowLines(first);
+  // The lines ended before the first page of the range was begun: laying
+  // out goes on from the top of a page with the next documents of the
+  // file; when there is none, the lines of the document reached print
+  // from the start.
+  while (!Stopped() && (!drawing_ || firstStarted_)) {
+    if (pageOpen_) EndCurrentPage();
+    if (Stopped()) break;
+    if (!GoToNextDocument()) {
+      drawing_ = true;
+      firstStarted_ = false;
+      SetUpLayout(true);
+      pageOpen_ = true;
+      RunWindowLines(request_.selection ? request_.selFirstLine : 0);
+      return;
+    }
+    LoadDocumentQuietly();
+    SetUpLayout(false);
+    BeginPage();
+    RunWindowLines(0);
+  }
+}
+
+void PageLoop::RunWindowLines(int first) {
   const int last = request_.selection ? std::min(request_.selLastLine, LastLine) : LastLine;
   const int body = geometry_.BodyHeight();
   int lastMargin16 = 0;
@@ -323,7 +358,7 @@ void PageLoop::RunLines(int first) {
     }
     if (used_ > body) breakDue = true;
     const bool exhausted = i > last;
-    if (exhausted && !Stopped()) {
+    if (exhausted && !Stopped() && drawing_ && !request_.collected) {
       if (request_.breakPages) {
         breakDue = true;
       } else if (!request_.selection && any) {
@@ -336,15 +371,6 @@ void PageLoop::RunLines(int first) {
       EndCurrentPage();
       if (!exhausted) BeginPage();
     }
-  }
-  if (!drawing_ && !Stopped() && !PrintCancelled) {
-    // The lines ended before the first page of the range: there is no
-    // next document here, so the window's lines print from the start.
-    drawing_ = true;
-    firstStarted_ = false;
-    SetUpLayout(true);
-    pageOpen_ = true;
-    RunLines(request_.selection ? request_.selFirstLine : 0);
   }
 }
 

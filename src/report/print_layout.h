@@ -18,6 +18,10 @@ struct PageGeometry {
   int BodyHeight() const { return body.bottom - body.top; }
 };
 
+// Brings the document whose first record is current into the window,
+// without drawing or pumping.
+void LoadDocumentQuietly();
+
 // The page margins in 1/16 inch: the file's when it keeps one page for
 // all documents, else the current document's own.
 void PageMargins16(int& top, int& bottom, int& left, int& right);
@@ -57,6 +61,9 @@ struct PrintRequest {
   int selFirstColumn = 0, selLastColumn = 0;
   bool breakPages = false;
   bool keepRecords = true;
+  // The lines are collected report output, which holds its own separation
+  // after each document: a batch's end adds no separator or page break.
+  bool collected = false;
 };
 
 // The page loop over the lines of the current window on an open printer
@@ -85,6 +92,8 @@ class PageLoop {
   void SetUpLayout(bool drawHeader);
   void SkipToFromPage();
   void RunLines(int first);
+  // One pass of the line loop over the window's lines from `first`.
+  void RunWindowLines(int first);
   // Whether the report record starting at `index` fits below `used`.
   bool RecordFits(int index, int used) const;
   void DrawLine(int index, LineBuffer* line, int h);

@@ -76,6 +76,18 @@ extern BYTE JustifyNext;
 extern WORD SavedRow;
 extern BYTE LineMargins[2];
 
+// The lines of the current window's output (0 when it has none).
+int WindowLineCount();
+// How many separator characters `c` fill a line of the report's margins
+// in `window` (the smallest count whose width reaches the usable width; 0
+// when one is already as wide; at most 254). Leaves the window without
+// lines.
+int SeparatorCount(HWND window, BYTE c, BYTE font);
+// The separation after one document's output lines: gap lines 255 with
+// 'P' a hard page break on the last line, 255 with another character
+// above 31 a line of `separatorCount` of them, else `gapLines` empty lines.
+void WriteSeparation(BYTE gapLines, BYTE separator, int separatorCount, BYTE font);
+
 // ---------------------------------------------------------------------------
 // Scanner state: the current term and what follows it.
 extern LPCSTR NextTermPos;

@@ -192,12 +192,12 @@ bool AppendOutputLine(const char* text, BYTE font, BYTE flags) {
   return true;
 }
 
+}  // namespace
+
 int WindowLineCount() {
   return LineRecordHandle(LastLine) != 0 ? LastLine + 1 : 0;
 }
 
-// How many separator characters fill a line: the smallest count whose
-// width reaches the line's usable width (0 when one is already as wide).
 int SeparatorCount(HWND window, BYTE c, BYTE font) {
   if (!AppendLine()) return 0;
   LineBuffer* line = LockLine(0);
@@ -235,6 +235,8 @@ void WriteSeparation(BYTE gapLines, BYTE separator, int separatorCount, BYTE fon
     for (int i = 0; i < gapLines; ++i) AppendOutputLine("", font, 0);
   }
 }
+
+namespace {
 
 // The page header and footer lines (section tables 1 and 2) of a report,
 // on their way from the window it was compiled in to its results window.
