@@ -407,3 +407,64 @@ TEST_F(PrintRangesTest, APageRangeAfterTheWindowsLastPageGoesOnThroughTheNextDoc
 }
 
 }  // namespace
+
+namespace {
+
+// 2,100 one-line documents and a list report over them; with four blank
+// lines after each document's output the report writes 10,500 lines.
+std::string ManyDocuments(int count) {
+  std::string d =
+      "file windows\nversion 301\nset fieldChar '['\n"
+      "pageheader \"Seite ^P\"\n"
+      "set fileWidePage 1\nset pageTop 16\nset pageBottom 16\nset pageLeft 16\nset pageRight 16\n"
+      "set recordSeparator 4\n";
+  d.reserve(static_cast<std::size_t>(count) * 48 + 200);
+  for (int i = 1; i <= count; ++i) {
+    char doc[64];
+    std::snprintf(doc, sizeof doc, "document p%d\n  text \"Name[ Person %04d\"\n", i, i);
+    d += doc;
+  }
+  d += "report liste\n  text \"Liste\\nName[\\n^.{CAS VAL ALL \"\n";
+  return d;
+}
+
+TEST_F(PrintRangesTest, AReportOfMoreThanTenThousandLinesPrintsInBatchesOfOneJob) {
+  REQUIRE_POPPLER();
+  constexpr int kDocuments = 2100;
+  Open(ManyDocuments(kDocuments));
+  // Two copies are asked for; a report printed in batches gives one.
+  dialogs_.On("#1133").Press(kRangeReport).SetText(1154, "2").Press(IDOK);
+  dialogs_.On("RPT_RUN").SetText(kReportNameCombo, "Liste").Press(kReportOkButton);
+  Command(1700);
+  EXPECT_EQ(boxes_.Count(), 0u) << (boxes_.Count() ? boxes_.Last().text : "");
+  const auto pages = PrintedPages();
+  ASSERT_GT(pages.size(), 2u);
+  // The page count is taken again for each batch: it is the last one's.
+  EXPECT_LT(static_cast<std::size_t>(PrintPageCount), pages.size() / 2);
+  // The pages are numbered on over the batches, and every document's line
+  // is printed once, in order.
+  std::string all;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const std::string number = "Seite " + std::to_string(p + 1);
+    EXPECT_TRUE(Has(pages[p], number)) << number << "\n" << pages[p];
+    all += pages[p];
+  }
+  std::size_t at = 0;
+  int found = 0;
+  for (int i = 1; i <= kDocuments; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Person %04d", i);
+    const auto next = all.find(name, at);
+    if (next == std::string::npos) {
+      ADD_FAILURE() << name << " missing or out of order";
+      break;
+    }
+    at = next + 1;
+    ++found;
+  }
+  EXPECT_EQ(found, kDocuments);
+  EXPECT_EQ(all.find("Person 1050"), all.rfind("Person 1050"));
+  EXPECT_EQ(FirstLineText(), "Name[ Person 0001");
+}
+
+}  // namespace
