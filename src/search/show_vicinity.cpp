@@ -40,9 +40,15 @@ struct ShowOptions {
   WORD line = 0;         // R n (1-based; 0 none)
   WORD lastLine = 0;     // R n-m
   WORD column = 0;       // C m (1-based; 0 none)
-  LPCSTR end = nullptr;  // behind the options
+  LPCSTR end = nullptr;    // behind the options
+  LPCSTR token = nullptr;  // the options' token (":..."), none without
 };
 
+// Where the scan continues after the command: on its last token (the term,
+// or the options of the forms that read no term). A command that ends with
+// a control state leaves the scan there, and the next dispatch steps over
+// that token to whatever follows, a "}" or the next item of a report's
+// layout code after its byte 28.
 LPCSTR CommandEnd = nullptr;
 
 WORD ReadOptionNumber(LPCSTR& p, WORD maximum) {
@@ -59,6 +65,7 @@ WORD ReadOptionNumber(LPCSTR& p, WORD maximum) {
 void ReadShowOptions(LPCSTR& p, ShowOptions& o) {
   p = SkipToNextToken(p);
   if (*p != ':') return;
+  o.token = p;
   ++p;
   DWORD count = 0;
   while (*p >= '0' && *p <= '9') {
@@ -145,8 +152,7 @@ bool TakeCommandTerm(LPCSTR p) {
     if (*e == '?') QuestionMark = 1;
     ++e;
   }
-  CommandEnd = e;
-  CommandEnd = SkipToCommandEnd(CommandEnd);
+  CommandEnd = p;
   if (e - p > 1 && e[-1] == '*') {
     WildcardMask &= 3;
     --e;
@@ -485,8 +491,7 @@ void ShowOrVicinityInDocument(bool show) {
   ReadShowOptions(p, o);
   const bool positioned = PositionMode(o);
   if (positioned) {
-    CommandEnd = o.end;
-    CommandEnd = SkipToCommandEnd(CommandEnd);
+    CommandEnd = o.token ? o.token : o.end;
   } else if (!TakeCommandTerm(p)) {
     CommandError = kCmdSyntax;
     return;
@@ -637,8 +642,7 @@ void ShowOrVicinityCommand(bool show) {
   const BYTE mask = WildcardMask, question = QuestionMark;
   const LPCSTR scan = ScanPos;
   if (PositionMode(o)) {
-    CommandEnd = o.end;
-    CommandEnd = SkipToCommandEnd(CommandEnd);
+    CommandEnd = o.token ? o.token : o.end;
   } else if (!TakeCommandTerm(p)) {
     ScanPos = scan;
     CommandError = kCmdSyntax;

@@ -1,0 +1,106 @@
+// The code of a compiled report as the search engine evaluates it: the
+// selection's clauses, then one brace group of layout items, each ended by
+// byte 28 (written "|" here) and none by a closing brace. The values are
+// collected in the delimited list, one line per document.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/search_test_support.h"
+
+namespace {
+
+using search_test::SearchFixture;
+using Lines = std::vector<std::string>;
+
+class ReportCodeTest : public SearchFixture {
+ protected:
+  void SetUp() override {
+    SearchFixture::SetUp();
+    OpenFile(
+        "set caseOption 1\n"
+        "document\ntext \"NAME[ Meier ]\\nORT[ Hamburg ]\"\n"
+        "document\ntext \"NAME[ Weber ]\\nORT[ Berlin ]\"\n"
+        "document\ntext \"Keine Adresse\"\n"
+        "document\ntext \"NAME[ Schulz ]\\nORT[ Hamburg ]\"\n");
+    CommaListMode = 1;
+    SetHeaderByte(29, 0);
+  }
+  void TearDown() override {
+    CommaListMode = 0;
+    SearchFixture::TearDown();
+  }
+  // The delimited line of each output, in order.
+  Lines Lists(const std::string& code) {
+    Lines lists;
+    std::string text = code;
+    for (char& c : text)
+      if (c == '|') c = 28;
+    SetQuery(text);
+    PackQueryText(QueryText, QueryTextCapacity(), 0);
+    if (!StartQuery(0)) return {"refused"};
+    RewindSearch();
+    for (int guard = 0; guard < 20; ++guard) {
+      MatchResult r = FindNextMatch();
+      if (!r) break;
+      lists.push_back(PageFill < 0 ? "" : std::string(reinterpret_cast<const char*>(
+                                                          ReportPageBuffer.data()),
+                                                      PageFill));
+    }
+    return lists;
+  }
+};
+
+const Lines kNamesAndPlaces{"\"Meier\",\"Hamburg\"", "\"Weber\",\"Berlin\"",
+                            "\"Schulz\",\"Hamburg\""};
+
+TEST_F(ReportCodeTest, TheItemsAfterAShowItemRunWithTheirArguments) {
+  // A SHOW that matched leaves the scan on its term; the next item starts
+  // after the term's byte 28, whatever command it begins with.
+  struct Case {
+    const char* code;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"{SHOW NAME[|ROW 1 COL 3 SHOW ORT[|", kNamesAndPlaces},
+      {"{SHOW NAME[|COL 3 FOOT 1 \"Anzahl:\"|OPT SHOW ORT[|", kNamesAndPlaces},
+      {"{SHOW NAME[|OPT COL 40 SHOW ORT[|", kNamesAndPlaces},
+      {"{SHOW NAME[|RR SHOW ORT[|", kNamesAndPlaces},
+      {"{SHOW NAME[|ROW+1 SHOW :E ORT[|", kNamesAndPlaces},
+      // The positioned forms read no term: the scan stays on their options.
+      {"{SHOW :5R1C7|ROW+1 SHOW ORT[|",
+       {"\"Meier\",\"Hamburg\"", "\"Weber\",\"Berlin\"", "\"Adres\"",
+        "\"Schul\",\"Hamburg\""}},
+      {"{SHOW NAME[} {SHOW ORT[}", kNamesAndPlaces},
+      {"{SHOW NAME[ SHOW ORT[}", kNamesAndPlaces},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(Lists(c.code), c.lines);
+    EXPECT_EQ(boxes_.Count(), 0u);
+  }
+}
+
+TEST_F(ReportCodeTest, ASelectionFiltersTheDocumentsOfTheLayout) {
+  // The clauses of the query dialogs select without writing: a word in a
+  // field, a field that is not empty.
+  EXPECT_EQ(Lists("Hamburg {VIC ORT[}|{SHOW NAME[|"), (Lines{"\"Meier\"", "\"Schulz\""}));
+  EXPECT_EQ(Lists("{COU} NAME[ > 0|{SHOW NAME[|OPT SHOW ORT[|"), kNamesAndPlaces);
+  EXPECT_EQ(Lists("Berlin|{SHOW NAME[|"), (Lines{"\"Weber\""}));
+  // A bare field term writes its value as in any query, before the layout
+  // runs; the next clause then decides whether the layout runs too.
+  EXPECT_EQ(Lists("ORT[ Hamburg|{SHOW NAME[|"),
+            (Lines{"\"Hamburg\",\"Meier\"", "\"Berlin\"", "\"Hamburg\",\"Schulz\""}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(ReportCodeTest, ALayoutWithoutSelectionRunsOverEveryDocumentWithItsFields) {
+  EXPECT_EQ(Lists("{SHOW NAME[|OPT COL 40 SHOW ORT[|"), kNamesAndPlaces);
+  // A document without the first field writes nothing.
+  EXPECT_EQ(Lists("{SHOW ORT[|OPT SHOW NAME[|"),
+            (Lines{"\"Hamburg\",\"Meier\"", "\"Berlin\",\"Weber\"", "\"Hamburg\",\"Schulz\""}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+}  // namespace
