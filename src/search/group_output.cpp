@@ -517,14 +517,20 @@ void BreakCommand() {
       stored[0] = 1;
     } else if (DocumentPass) {
       if (BuildFieldKey()) {
-        if (stored[0] == 1) {
-          lstrcpyn(stored.data(), MessageText, static_cast<int>(stored.size()));
-        } else if (std::strcmp(stored.data(), MessageText) != 0) {
+        if (stored[0] == 1) lstrcpyn(stored.data(), MessageText, static_cast<int>(stored.size()));
+        if (std::strcmp(stored.data(), MessageText) != 0) {
           BreakLevel = level;
           CommandError = kCmdGroupBreak;
-        } else if (DetailMode && level <= NewGroupLevel && OutputActive()) {
-          AppendOutputText(MessageText);
-          LineHasOutput = std::strcmp(MessageText, " ") != 0;
+        } else if (DetailMode) {
+          // The group's first document, or one more of it.
+          if (level <= NewGroupLevel && OutputActive()) {
+            AppendOutputText(MessageText);
+            LineHasOutput = 1;
+          }
+          if (std::strcmp(MessageText, " ") == 0) LineHasOutput = 0;
+        } else {
+          // The group's lines come from its last document.
+          GroupResultSourcePos = DocumentStartPos;
         }
       }
       MessageText[0] = 0;

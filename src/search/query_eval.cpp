@@ -209,6 +209,7 @@ DWORD StartQuery(BOOL countOnly) {
   AggregateKind = AnyOccurrence = TimeValues = OptionalField = NegateNext = 0;
   InFieldMode = CalendarState = DetailMode = SuppressDocument = 0;
   ClearReportPageBuffer();
+  GroupResultSourcePos = 0;
   PageRowWidth = 160;
   SetNewGroupLevel(9);
   SetGroupEndRequests(false, false);
@@ -332,6 +333,11 @@ MatchResult ScanDocuments() {
 top:
   ClearReportPageBuffer();
   OutputCommandIndex = 0;
+  // In a detail listing a group's end lines close the group's last record;
+  // the record of the document that broke the group begins when that
+  // document is evaluated again. Without details the group's lines are
+  // the record.
+  if (BreakLevel != 0 && DetailMode) DocumentOutputStart = 0;
   while (BreakLevel != 0) {
     if (++groupPasses > passLimit) {
       BreakLevel = GroupEndLevel = 0;

@@ -12,6 +12,8 @@
 #include "shell/shell_program_support.h"
 #include "shell/statusline.h"
 #include "store/docfile.h"
+#include "store/linestore.h"
+#include "store/navigation.h"
 #include "store/record_cache.h"
 #include "view/docwindow.h"
 
@@ -190,6 +192,74 @@ TEST_F(ProgramSearchTest, BreakTallyAndTotalPerGroup) {
   for (int i = 0; i < 3; ++i) lines.push_back(LineText(i));
   EXPECT_EQ(lines,
             (std::vector<std::string>{"Berlin 2 30.50 ", "Hamburg 1 5.00 ", "3 35.50 "}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+// Each output line's source document and whether it begins an output
+// record (the line flag that keeps a record on one printed page).
+struct SourcedLine {
+  std::string text;
+  DWORD source;
+  bool recordStart;
+  bool operator==(const SourcedLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const SourcedLine& l) {
+  return os << "\"" << l.text << "\" from " << l.source << (l.recordStart ? " starts" : "");
+}
+class GroupSourceTest : public ProgramSearchTest {
+ protected:
+  static std::vector<SourcedLine> SourcedLines() {
+    std::vector<SourcedLine> lines;
+    for (int i = 0; i <= LastLine && i < 100; ++i) {
+      LineBuffer* line = LockLine(i);
+      if (!line) break;
+      lines.push_back(
+          {LineText(i), line->sourcePos, (line->attributes.flags & kLineReportOutput) != 0});
+      UnlockLineDiscard(i);
+    }
+    return lines;
+  }
+  // The first positions of the file's documents, walked in file order.
+  static std::vector<DWORD> DocumentPositions() {
+    std::vector<DWORD> positions;
+    if (!GoToFirstDocument()) return positions;
+    do positions.push_back(DocumentStartPos);
+    while (positions.size() < 100 && GoToNextDocument());
+    GoToFirstDocument();
+    return positions;
+  }
+};
+
+TEST_F(GroupSourceTest, ADetailLineComesFromItsDocumentAndAGroupEndFromTheNext) {
+  ASSERT_EQ(Start(MakeFile("gruppen.qel", kGroupFile)), 1);
+  const std::vector<DWORD> docs = DocumentPositions();
+  ASSERT_EQ(docs.size(), 3u);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s",
+                "{BRE ORT[} {SHOW BETRAG[} {FOOT 1 'Ende'} {DET}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  // A group's end lines belong to the record of its last document; they
+  // are written while the next document is evaluated.
+  EXPECT_EQ(SourcedLines(), (std::vector<SourcedLine>{{"Berlin 10 ", docs[0], true},
+                                                      {"Berlin 20.5 ", docs[1], true},
+                                                      {"Ende ", docs[2], false},
+                                                      {"Hamburg 5 ", docs[2], true},
+                                                      {"Ende ", docs[2], false}}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(GroupSourceTest, AGroupResultComesFromTheLastDocumentOfItsGroup) {
+  ASSERT_EQ(Start(MakeFile("gruppen.qel", kGroupFile)), 1);
+  const std::vector<DWORD> docs = DocumentPositions();
+  ASSERT_EQ(docs.size(), 3u);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s", "{BRE ORT[} {TALLY} {TOTAL BETRAG[}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  // Every group's line begins a record; the grand total belongs to the
+  // last one.
+  EXPECT_EQ(SourcedLines(), (std::vector<SourcedLine>{{"Berlin 2 30.50 ", docs[1], true},
+                                                      {"Hamburg 1 5.00 ", docs[2], true},
+                                                      {"3 35.50 ", docs[2], false}}));
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
