@@ -17,6 +17,7 @@
 #include "report/export_command.h"
 #include "search/search_engine.h"
 #include "shell/frame.h"
+#include "shell/frame_window.h"
 #include "shell/open_document.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
@@ -104,39 +105,231 @@ void AppendUnlessListed(HWND dialog, const std::string& path) {
   SendDlgItemMessage(dialog, kPathList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(upper.c_str()));
 }
 
+// --- Adding files: the open dialog of template 1545 ------------------------
+
+constexpr WORD kAddFilesTemplate = 1545;
+constexpr int kSelectAllBox = 1203;
+constexpr DWORD kAddFilesHelpContext = 1200;
+// What the open dialog takes of the file-name field.
+constexpr std::size_t kNameFieldLimit = 512;
+constexpr char kTooManyFilesText[] = "Zu viele Dateien f\xFCr den Import";
+
+// The whole file-name field (every chosen name, each followed by a blank)
+// when OK was pressed with several names in it: the open dialog is handed
+// at most kNameFieldLimit characters of them.
+HGLOBAL AddFilesBuffer;
+
+void FreeAddFilesBuffer() {
+  if (AddFilesBuffer) GlobalFree(AddFilesBuffer);
+  AddFilesBuffer = HGLOBAL();
+}
+
+void ShowTooManyFiles() {
+  MessageBox(CurrentDocWindow ? CurrentDocWindow : FrameWindow, kTooManyFilesText, "Noctil", MB_OK);
+}
+
+std::string ControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  const int length = control ? GetWindowTextLength(control) : 0;
+  if (length <= 0) return {};
+  std::vector<char> text(static_cast<std::size_t>(length) + 1, 0);
+  GetWindowText(control, text.data(), length + 1);
+  return text.data();
+}
+
+// A name with a blank in it stands in double quotes among the others.
+std::string QuotedIfBlank(const std::string& name) {
+  return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+}
+
+// The names of a blank-separated list (double quotes around a name that
+// holds blanks).
+std::vector<std::string> SplitFileNames(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at >= text.size()) break;
+    std::size_t end;
+    if (text[at] == '"') {
+      end = std::min(text.find('"', at + 1), text.size());
+      if (end > at + 1) names.push_back(text.substr(at + 1, end - at - 1));
+      at = end + 1;
+    } else {
+      end = std::min(text.find(' ', at), text.size());
+      names.push_back(text.substr(at, end - at));
+      at = end;
+    }
+  }
+  return names;
+}
+
+// The length of `text` cut to at most `limit` characters at the last blank
+// between two names (a blank inside quotes does not count).
+std::size_t CutAtLastName(const std::string& text, std::size_t limit) {
+  std::size_t cut = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size() && i <= limit; ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (text[i] == ' ' && !quoted) cut = i;
+  }
+  return cut;
+}
+
+// "Alle auswählen": every file of the list chosen, their names (in lower
+// case) in the file-name field; checked again, nothing chosen.
+void ToggleSelectAll(HWND dialog) {
+  HWND files = GetDlgItem(dialog, lst1);
+  if (IsDlgButtonChecked(dialog, kSelectAllBox)) {
+    CheckDlgButton(dialog, kSelectAllBox, BST_UNCHECKED);
+    SendMessage(files, LB_SETSEL, FALSE, -1);
+    SetDlgItemText(dialog, edt1, "");
+    return;
+  }
+  CheckDlgButton(dialog, kSelectAllBox, BST_CHECKED);
+  SetDlgItemText(dialog, edt1, "");
+  SendMessage(files, LB_SETSEL, TRUE, -1);
+  const int count = static_cast<int>(SendMessage(files, LB_GETCOUNT, 0, 0));
+  std::vector<std::string> names;
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const LRESULT length = SendMessage(files, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length <= 0) continue;
+    std::vector<char> name(static_cast<std::size_t>(length) + 1, 0);
+    SendMessage(files, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name.data()));
+    AnsiLower(name.data());
+    names.push_back(QuotedIfBlank(name.data()));
+    total += names.back().size();
+  }
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(total + names.size() + 5));
+  char* text = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+  if (!text) {
+    if (block) GlobalFree(block);
+    ShowTooManyFiles();
+    CheckDlgButton(dialog, kSelectAllBox, BST_UNCHECKED);
+    return;
+  }
+  std::size_t at = 0;
+  for (const std::string& name : names) {
+    std::memcpy(text + at, name.data(), name.size());
+    at += name.size();
+    text[at++] = ' ';
+  }
+  SetDlgItemText(dialog, edt1, text);
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+// OK with several names: the whole field is kept in AddFilesBuffer and the
+// open dialog gets as many whole names as fit into what it takes.
+void KeepChosenNames(HWND dialog) {
+  const std::string field = ControlText(dialog, edt1);
+  if (field.substr(0, kNameFieldLimit).find(' ') == std::string::npos) return;
+  FreeAddFilesBuffer();
+  AddFilesBuffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(field.size() + 5));
+  char* kept = AddFilesBuffer ? static_cast<char*>(GlobalLock(AddFilesBuffer)) : nullptr;
+  if (!kept) {
+    FreeAddFilesBuffer();
+    ShowTooManyFiles();
+    SetDlgItemText(dialog, edt1, "");
+    return;
+  }
+  std::memcpy(kept, field.data(), field.size());
+  kept[field.size()] = ' ';
+  GlobalUnlock(AddFilesBuffer);
+  if (field.size() > kNameFieldLimit)
+    SetDlgItemText(dialog, edt1, field.substr(0, CutAtLastName(field, kNameFieldLimit)).c_str());
+}
+
+UINT AddFilesHookProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      StopNetworkTimers();
+      CenterOverFrame(dialog, -25);
+      return 1;
+    case UM_HELP:
+      ShowDialogHelp(dialog, kHelpContext);
+      return 1;
+    case WM_COMMAND:
+      switch (wParam) {
+        case kSelectAllBox:
+          ToggleSelectAll(dialog);
+          return 1;
+        case IDOK:
+          KeepChosenNames(dialog);
+          return 0;
+        case IDCANCEL:
+          if (NetworkMode && NetworkLocking && FrameWindow)
+            SetTimer(FrameWindow, kBusyProbeTimer, kBusyProbeInterval, nullptr);
+          return 0;
+        case pshHelp:
+          ShowDialogHelp(dialog, kHelpContext);
+          return 1;
+        default:
+          return 0;
+      }
+    default:
+      return 0;
+  }
+}
+
+// The names the open dialog chose: the whole list kept by the hook, or,
+// when it kept none, the names after the directory in `chosen`.
+std::vector<std::string> ChosenNames(const std::string& chosen, std::size_t nameStart) {
+  if (AddFilesBuffer) {
+    const char* kept = static_cast<const char*>(GlobalLock(AddFilesBuffer));
+    std::string text = kept ? std::string(kept, strnlen(kept, GlobalSize(AddFilesBuffer))) : std::string();
+    GlobalUnlock(AddFilesBuffer);
+    return SplitFileNames(text);
+  }
+  return SplitFileNames(chosen.substr(std::min(nameStart, chosen.size())));
+}
+
 void AddFiles(HWND dialog) {
+  char filter[] = "Noctil Dateien (*.QEL)|*.qel|Alle Dateien (*.*)|*.*|";
+  const char separator = filter[sizeof filter - 2];
+  for (char& c : filter)
+    if (c == separator) c = 0;
   std::vector<char> file(2000, 0);
   char title[256] = {};
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = dialog;
   ofn.hInstance = ProgramInstanceHandle;
-  ofn.lpstrFilter = "Noctil Dateien (*.QEL)\0*.qel\0Alle Dateien (*.*)\0*.*\0";
+  ofn.lpstrFilter = filter;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.lpstrFileTitle = title;
   ofn.nMaxFileTitle = sizeof title;
+  ofn.lpstrInitialDir = LastDirectory;
   ofn.lpstrDefExt = "qel";
-  ofn.lpstrTitle = "Dateien hinzuf\xFCgen";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_SHOWHELP | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
-              OFN_SHAREAWARE;
-  if (!GetOpenFileName(&ofn)) return;
-  std::string chosen(file.data());
-  std::size_t blank = chosen.find(' ');
-  if (blank == std::string::npos) {
-    AppendUnlessListed(dialog, chosen);
+  ofn.Flags = OFN_HIDEREADONLY | OFN_SHOWHELP | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ALLOWMULTISELECT |
+              OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_SHAREAWARE;
+  ofn.lpfnHook = MakeProcInstance(AddFilesHookProc, ProgramInstanceHandle);
+  ofn.lpTemplateName = MAKEINTRESOURCE(kAddFilesTemplate);
+  CommonDialogHelpContext = kAddFilesHelpContext;
+  FreeAddFilesBuffer();
+  const BOOL chosenOk = GetOpenFileName(&ofn);
+  FreeProcInstance(ofn.lpfnHook);
+  if (!chosenOk) {
+    FreeAddFilesBuffer();
     return;
   }
-  // Several files: the directory, then the names, separated by blanks.
-  std::string directory = chosen.substr(0, blank);
-  if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '\\';
-  std::size_t at = blank + 1;
-  while (at < chosen.size()) {
-    std::size_t end = std::min(chosen.find(' ', at), chosen.size());
-    if (end > at) AppendUnlessListed(dialog, directory + chosen.substr(at, end - at));
-    at = end + 1;
+  const std::string chosen(file.data());
+  // Several files come back as the directory, a blank and the names; the
+  // names start at nFileOffset (a directory may hold blanks itself).
+  const std::size_t offset = ofn.nFileOffset;
+  if (offset == 0 || offset > chosen.size() || chosen[offset - 1] != ' ') {
+    AppendUnlessListed(dialog, chosen);
+    FreeAddFilesBuffer();
+    return;
   }
+  std::string directory = chosen.substr(0, offset - 1);
+  const char slash = directory.find('/') != std::string::npos ? '/' : '\\';
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += slash;
+  for (const std::string& name : ChosenNames(chosen, offset)) AppendUnlessListed(dialog, directory + name);
+  FreeAddFilesBuffer();
 }
 
 void RemoveSelected(HWND dialog) {
@@ -329,4 +522,5 @@ void EndMultiFileSearch() {
   gMulti.query.clear();
   gMulti.query.shrink_to_fit();
   gMulti.openedWindow = HWND();
+  FreeAddFilesBuffer();
 }
