@@ -5,6 +5,7 @@
 #include "search/sort_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,7 @@ namespace {
 // its records' key parts in sorted order.
 std::vector<BYTE> gArea;
 std::vector<DWORD> gKeys;
+std::vector<DWORD> gKeyLengths;
 DWORD gDeliverIndex = 0;
 // Bytes of the current batch in the work file and its buffer.
 DWORD gWorkBytes = 0;
@@ -99,19 +101,25 @@ int PatchRunLength(DWORD start) {
   return 1;
 }
 
-// One run of a run file read through a window of kSortWindowSize bytes.
+// One run of a run file read through a window: a record counts as present
+// only when its NUL lies within kSortWindowSize bytes of its start;
+// otherwise the window is refilled from the record's start with up to
+// kSortReadSize bytes of the run.
 struct RunReader {
   HFILE file = 0;
   DWORD next = 0;  // file offset of the current record
   DWORD end = 0;   // file offset after the run
   DWORD windowStart = 0;
   std::size_t windowLength = 0;
-  BYTE window[kSortWindowSize];
+  std::size_t currentLength = 0;  // of the record at `next`, 0: not found yet
+  std::vector<BYTE> window;
 
   // Reads the run's u32 at `start`; 0 when it does not lie within the runs.
   int Open(HFILE f, DWORD start) {
     file = f;
     windowLength = 0;
+    currentLength = 0;
+    window.resize(kSortReadSize);
     BYTE head[4];
     if (_llseek(file, static_cast<LONG>(start), FILE_BEGIN) != static_cast<LONG>(start) ||
         _lread(file, head, 4) != 4)
@@ -121,39 +129,46 @@ struct RunReader {
     return end >= next && end <= EndOfRuns;
   }
 
-  // The key part's NUL of a record starting at window offset `off`, or null.
-  const BYTE* FindEnd(std::size_t off) const {
-    if (off + kSortRecordHeadSize >= windowLength) return nullptr;
-    return static_cast<const BYTE*>(std::memchr(window + off + kSortRecordHeadSize, 0,
-                                                windowLength - off - kSortRecordHeadSize));
+  // The length (with its NUL) of a record starting at window offset `off`,
+  // or 0 when its NUL is not within the window and the record's bytes.
+  std::size_t FindEnd(std::size_t off) const {
+    const std::size_t limit = std::min(windowLength, off + kSortWindowSize);
+    if (off + kSortRecordHeadSize >= limit) return 0;
+    const BYTE* start = window.data() + off;
+    const void* nul = std::memchr(start + kSortRecordHeadSize, 0, limit - off - kSortRecordHeadSize);
+    return nul ? static_cast<std::size_t>(static_cast<const BYTE*>(nul) - start) + 1 : 0;
   }
 
   // 1 with the current record, 0 at the run's end, -1 when it cannot be
-  // read. A record counts as present only when its NUL lies in the window;
-  // otherwise the window is refilled from the record's start.
+  // read.
   int Current(const BYTE** record, std::size_t* length) {
     if (next >= end) return 0;
-    std::size_t off = next - windowStart;
-    const BYTE* nul = next >= windowStart ? FindEnd(off) : nullptr;
-    if (!nul) {
-      const std::size_t n = std::min<std::size_t>(kSortWindowSize, end - next);
-      windowStart = next;
-      windowLength = 0;
-      if (_llseek(file, static_cast<LONG>(next), FILE_BEGIN) != static_cast<LONG>(next) ||
-          _lread(file, window, static_cast<UINT>(n)) != n)
-        return -1;
-      windowLength = n;
-      off = 0;
-      // Records are cut to the window when they are built, so a record
-      // without its NUL in a full window is damage, never a reason to loop.
-      nul = FindEnd(0);
-      if (!nul) return -1;
+    if (!currentLength) {
+      std::size_t off = next - windowStart;
+      currentLength = next >= windowStart ? FindEnd(off) : 0;
+      if (!currentLength) {
+        const std::size_t n = std::min<std::size_t>(kSortReadSize, end - next);
+        windowStart = next;
+        windowLength = 0;
+        if (_llseek(file, static_cast<LONG>(next), FILE_BEGIN) != static_cast<LONG>(next) ||
+            _lread(file, window.data(), static_cast<UINT>(n)) != n)
+          return -1;
+        windowLength = n;
+        // Records are cut to the window when they are built, so a record
+        // without its NUL in a full window is damage, never a reason to
+        // loop.
+        currentLength = FindEnd(0);
+        if (!currentLength) return -1;
+      }
     }
-    *record = window + off;
-    *length = static_cast<std::size_t>(nul - (window + off)) + 1;
+    *record = window.data() + (next - windowStart);
+    *length = currentLength;
     return 1;
   }
-  void Advance(std::size_t length) { next += static_cast<DWORD>(length); }
+  void Advance(std::size_t length) {
+    next += static_cast<DWORD>(length);
+    currentLength = 0;
+  }
 };
 
 RunReader gRuns[2];
@@ -211,6 +226,13 @@ int AppendSortKey(const BYTE* key, std::size_t length, BOOL descending) {
   gLastDescending = descending != 0;
   length = std::min(length, room());
   const bool collate = CollationTable[0] != 0;
+  if (!collate && !descending &&
+      std::all_of(key, key + length, [](BYTE c) { return c >= 32; })) {
+    // The key's bytes as they stand.
+    if (!WorkAppend(key, length)) return 0;
+    SortMemUsed += static_cast<DWORD>(length);
+    return 1;
+  }
   BYTE chunk[256];
   while (length) {
     const std::size_t n = std::min(length, sizeof chunk);
@@ -244,73 +266,163 @@ int EndSortRecord() {
   return WorkAppend(&nul, 1);
 }
 
-int SortBatch() {
-  if (!FlushWorkBuffer()) return 0;
-  gArea.assign(gWorkBytes, 0);
-  gKeys.clear();
-  gDeliverIndex = 0;
-  if (_llseek(SortWorkFile, 0, FILE_BEGIN) != 0 ||
-      _lread(SortWorkFile, gArea.data(), gWorkBytes) != gWorkBytes) {
-    FailFileAccess();
-    return 0;
-  }
-  gKeys.reserve(SortCount);
-  std::size_t off = 0;
-  for (DWORD i = 0; i < SortCount; ++i) {
-    if (off + kSortRecordHeadSize >= gArea.size()) break;
-    const BYTE* key = gArea.data() + off + kSortRecordHeadSize;
-    const BYTE* nul =
-        static_cast<const BYTE*>(std::memchr(key, 0, gArea.size() - off - kSortRecordHeadSize));
-    if (!nul) break;
-    gKeys.push_back(static_cast<DWORD>(off + kSortRecordHeadSize));
-    off = static_cast<std::size_t>(nul - gArea.data()) + 1;
-  }
-  if (gKeys.size() != SortCount) {
-    FailFileAccess();
-    return 0;
-  }
-  const std::size_t n = gKeys.size();
+namespace {
+
+// A record of the batch as the sort sees it: the first eight key bytes as
+// a big-endian number (zero-filled after the key's end), the offset of the
+// key part in the area, the key's length without its NUL and the
+// record's place in the batch.
+struct BatchKey {
+  std::uint64_t prefix;
+  DWORD key;
+  DWORD length;
+  DWORD arrival;  // the record's place in the batch
+};
+std::vector<BatchKey> gBatch;
+std::vector<BatchKey> gSpare;  // the other half of the prefix passes
+std::vector<std::uint64_t> gRanked;
+
+// The key-part order: negative, 0 or positive as `a` sorts before, equal
+// to or after `b` (the unsigned byte-string order of the NUL-terminated
+// key parts).
+int CompareBatchKeys(const BYTE* base, const BatchKey& a, const BatchKey& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  // Equal prefixes that hold a key's end hold both ends: key bytes are
+  // never 0.
+  if (a.length < 8) return 0;
+  return std::memcmp(base + a.key + 8, base + b.key + 8, std::min(a.length, b.length) - 8 + 1);
+}
+
+// The batch's Shell sort over `items`: the first gap is 1 up to five
+// items, otherwise half the smallest power of two not below the count,
+// minus 1, then halved down to 1; an item moves down while its
+// predecessor at distance gap is strictly greater by `greater`.
+template <typename T, typename Greater>
+void ShellSort(std::vector<T>& items, Greater greater) {
+  const std::size_t n = items.size();
   std::size_t gap = 1;
   if (n > 5) {
     std::size_t power = 1;
     while (power < n) power <<= 1;
     gap = power / 2 - 1;
   }
-  // Each element carries the first eight key bytes as a big-endian number,
-  // so that most compares need no access to the records; the order is the
-  // byte-string order all the same.
-  const BYTE* base = gArea.data();
-  struct Element {
-    std::uint64_t prefix;
-    DWORD key;
-    bool shortKey;  // the key ends within the prefix
-  };
-  std::vector<Element> elements(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const BYTE* k = base + gKeys[i];
-    std::uint64_t prefix = 0;
-    bool ended = false;
-    for (int b = 0; b < 8; ++b) {
-      const BYTE c = ended ? 0 : k[b];
-      if (c == 0) ended = true;
-      prefix = (prefix << 8) | c;
-    }
-    elements[i] = {prefix, gKeys[i], ended};
-  }
-  const auto greater = [base](const Element& a, const Element& b) {
-    if (a.prefix != b.prefix) return a.prefix > b.prefix;
-    if (a.shortKey) return false;
-    return CompareKeys(base + a.key + 8, base + b.key + 8) > 0;
-  };
   for (;;) {
     for (std::size_t i = gap; i < n; ++i) {
-      for (std::size_t j = i; j >= gap && greater(elements[j - gap], elements[j]); j -= gap)
-        std::swap(elements[j - gap], elements[j]);
+      for (std::size_t j = i; j >= gap && greater(items[j - gap], items[j]); j -= gap)
+        std::swap(items[j - gap], items[j]);
     }
     if (gap <= 1) break;
     gap /= 2;
   }
-  for (std::size_t i = 0; i < n; ++i) gKeys[i] = elements[i].key;
+}
+
+// Puts `keys` in key order: by their prefixes, a byte at a time from the
+// last (each pass keeps the order of the one before, and a byte that all
+// prefixes share needs none), then each group of equal prefixes by the
+// rest of its keys.
+void SortByKey(const BYTE* base, std::vector<BatchKey>& keys) {
+  const std::size_t n = keys.size();
+  if (n < 64) {
+    std::sort(keys.begin(), keys.end(), [base](const BatchKey& a, const BatchKey& b) {
+      return CompareBatchKeys(base, a, b) < 0;
+    });
+    return;
+  }
+  std::vector<BatchKey>& spare = gSpare;
+  spare.resize(n);
+  std::vector<std::array<DWORD, 256>> counts(8);
+  for (auto& c : counts) c.fill(0);
+  for (const BatchKey& k : keys)
+    for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
+  for (int b = 0; b < 8; ++b) {
+    std::array<DWORD, 256>& c = counts[b];
+    if (std::count(c.begin(), c.end(), 0u) == 255) continue;
+    DWORD sum = 0;
+    for (DWORD& slot : c) {
+      const DWORD here = slot;
+      slot = sum;
+      sum += here;
+    }
+    for (const BatchKey& k : keys) spare[c[(k.prefix >> (8 * b)) & 0xFF]++] = k;
+    keys.swap(spare);
+  }
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && keys[j].prefix == keys[i].prefix) ++j;
+    if (j - i > 1 && keys[i].length >= 8)
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(i),
+                keys.begin() + static_cast<std::ptrdiff_t>(j),
+                [base](const BatchKey& a, const BatchKey& b) {
+                  return CompareBatchKeys(base, a, b) < 0;
+                });
+    i = j;
+  }
+}
+
+}  // namespace
+
+int SortBatch() {
+  if (!FlushWorkBuffer()) return 0;
+  gArea.resize(gWorkBytes);
+  gKeys.clear();
+  gKeyLengths.clear();
+  gBatch.clear();
+  gDeliverIndex = 0;
+  if (_llseek(SortWorkFile, 0, FILE_BEGIN) != 0 ||
+      _lread(SortWorkFile, gArea.data(), gWorkBytes) != gWorkBytes) {
+    FailFileAccess();
+    return 0;
+  }
+  const BYTE* base = gArea.data();
+  gBatch.reserve(SortCount);
+  std::size_t off = 0;
+  for (DWORD i = 0; i < SortCount; ++i) {
+    if (off + kSortRecordHeadSize >= gArea.size()) break;
+    const BYTE* key = base + off + kSortRecordHeadSize;
+    const BYTE* nul =
+        static_cast<const BYTE*>(std::memchr(key, 0, gArea.size() - off - kSortRecordHeadSize));
+    if (!nul) break;
+    const auto length = static_cast<DWORD>(nul - key);
+    std::uint64_t prefix = 0;
+    for (DWORD b = 0; b < 8; ++b) prefix = (prefix << 8) | (b < length ? key[b] : 0);
+    gBatch.push_back({prefix, static_cast<DWORD>(off + kSortRecordHeadSize), length, i});
+    off = static_cast<std::size_t>(nul - base) + 1;
+  }
+  if (gBatch.size() != SortCount) {
+    FailFileAccess();
+    return 0;
+  }
+  // The order is the Shell sort's. Where all keys differ, that is the one
+  // key order, which a faster sort finds as well. Where some are equal,
+  // the Shell sort decides how they come out: it runs again over the keys'
+  // ranks in arrival order, which compare as the keys do.
+  const std::size_t n = gBatch.size();
+  SortByKey(base, gBatch);
+  gKeys.resize(n);
+  gKeyLengths.resize(n);
+  std::size_t equal = 1;
+  while (equal < n && CompareBatchKeys(base, gBatch[equal - 1], gBatch[equal]) != 0) ++equal;
+  if (equal >= n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      gKeys[i] = gBatch[i].key;
+      gKeyLengths[i] = gBatch[i].length;
+    }
+    return 1;
+  }
+  // Per record in arrival order: its rank (high half) and its place in the
+  // key order (low half).
+  gRanked.resize(n);
+  std::uint64_t rank = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && CompareBatchKeys(base, gBatch[i - 1], gBatch[i]) != 0) ++rank;
+    gRanked[gBatch[i].arrival] = (rank << 32) | i;
+  }
+  ShellSort(gRanked, [](std::uint64_t a, std::uint64_t b) { return (a >> 32) > (b >> 32); });
+  for (std::size_t i = 0; i < n; ++i) {
+    const BatchKey& k = gBatch[static_cast<DWORD>(gRanked[i])];
+    gKeys[i] = k.key;
+    gKeyLengths[i] = k.length;
+  }
   return 1;
 }
 
@@ -331,11 +443,9 @@ int FlushSortedRun(BOOL final) {
   if (!WriteRunHeader(&start)) return 1;
   RunRecordsLeft += SortCount;
   SetMessageText(kSortSavingRun);
-  for (const DWORD key : gKeys) {
-    const BYTE* record = gArea.data() + key - kSortRecordHeadSize;
-    const std::size_t length =
-        kSortRecordHeadSize + std::strlen(reinterpret_cast<const char*>(gArea.data() + key)) + 1;
-    if (!RunAppend(record, length)) return 1;
+  for (std::size_t i = 0; i < gKeys.size(); ++i) {
+    const BYTE* record = gArea.data() + gKeys[i] - kSortRecordHeadSize;
+    if (!RunAppend(record, kSortRecordHeadSize + gKeyLengths[i] + 1)) return 1;
   }
   if (!FlushRunBuffer()) return 1;
   SortCount = 0;
@@ -343,6 +453,7 @@ int FlushSortedRun(BOOL final) {
   if (!PatchRunLength(start)) return 1;
   gArea.clear();
   gKeys.clear();
+  gKeyLengths.clear();
   if (final) return MergeRuns();
   DeleteWorkFile(SortWorkFile, SortWorkFileNames[0]);
   gWorkBytes = 0;
@@ -466,11 +577,24 @@ void ClearSortState() {
   gArea.shrink_to_fit();
   gKeys.clear();
   gKeys.shrink_to_fit();
+  gKeyLengths.clear();
+  gKeyLengths.shrink_to_fit();
+  gBatch.clear();
+  gBatch.shrink_to_fit();
+  gSpare.clear();
+  gSpare.shrink_to_fit();
+  gRanked.clear();
+  gRanked.shrink_to_fit();
   gDeliverIndex = 0;
   gWorkBytes = 0;
   gRecordLength = 0;
   gRecordKeys = 0;
   gRunOutPos = 0;
+  for (RunReader& run : gRuns) {
+    run.window.clear();
+    run.window.shrink_to_fit();
+    run.windowLength = run.currentLength = 0;
+  }
   gDeliverFromRun = false;
   gCollectionEnded = false;
   SortFlags = 0;
@@ -511,7 +635,9 @@ void SortCommand() {
     }
     // The key is saved: writing a run uses the message text.
     char key[kMessageTextSize];
-    lstrcpyn(key, MessageText, sizeof key);
+    const std::size_t keyLength = strnlen(MessageText, sizeof key - 1);
+    std::memcpy(key, MessageText, keyLength);
+    key[keyLength] = 0;
     if (stored == 0) {
       if (SortCount == 0 && !(SortFlags & kSortRunMode)) {
         LPCSTR close = SkipToCommandEnd(last + 1);
@@ -519,7 +645,7 @@ void SortCommand() {
       }
       if (!BeginSortRecord(position, CurrentDocNumber, length)) return;
     }
-    if (!AppendSortKey(reinterpret_cast<const BYTE*>(key), std::strlen(key), descending))
+    if (!AppendSortKey(reinterpret_cast<const BYTE*>(key), keyLength, descending))
       return;
     ++stored;
     ScanPos = SkipBlanks(last + 1);

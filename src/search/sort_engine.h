@@ -32,6 +32,9 @@ constexpr BYTE kSortRunMode = 0x02;
 
 constexpr std::size_t kSortRecordHeadSize = 10;
 constexpr std::size_t kSortWindowSize = 2000;
+// The merge reads its runs in pieces of up to this many bytes; a record is
+// taken only when it ends within kSortWindowSize bytes of its start.
+constexpr std::size_t kSortReadSize = 64 * 1024;
 // Bytes of headroom the batch test keeps, and what a record costs in the
 // batch besides its keys (head, NUL and pointer).
 constexpr std::size_t kSortBatchHeadroom = 256;

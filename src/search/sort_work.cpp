@@ -35,19 +35,71 @@ void FailDiskFull() {
   CommandError = kCmdSyntax;
 }
 
-// Writes `n` bytes charged against DiskBudget; a budget too small or a
-// short write is the disk-full failure.
-int ChargedWrite(HFILE file, const BYTE* bytes, std::size_t n) {
+// The bytes of the full 1,600-byte buffers, already charged, on their way
+// to one file: they reach it in writes of up to kSortStageSize bytes, and
+// always before the file is read, sought or measured.
+struct Stage {
+  HFILE file = 0;
+  std::size_t fill = 0;
+  BYTE bytes[kSortStageSize];
+
+  // Writes what the stage holds; a short write is the disk-full failure.
+  int Drain() {
+    const std::size_t n = fill;
+    fill = 0;
+    if (n == 0) return 1;
+    if (!file || file == HFILE_ERROR || _lwrite(file, bytes, static_cast<UINT>(n)) != n) {
+      FailDiskFull();
+      return 0;
+    }
+    return 1;
+  }
+  void Discard() {
+    file = 0;
+    fill = 0;
+  }
+  int Put(HFILE to, const BYTE* data, std::size_t n) {
+    if (to != file && !Drain()) return 0;
+    file = to;
+    if (fill + n > sizeof bytes && !Drain()) return 0;
+    std::memcpy(bytes + fill, data, n);
+    fill += n;
+    return 1;
+  }
+};
+
+Stage gWorkStage;
+Stage gRunStage;
+
+// Charges `n` bytes against DiskBudget and passes them on to the file
+// through `stage`; a budget too small or a failed write is the disk-full
+// failure.
+int ChargedWrite(Stage& stage, HFILE file, const BYTE* bytes, std::size_t n) {
   if (n == 0) return 1;
   if (DiskBudget < n || !file || file == HFILE_ERROR) {
     FailDiskFull();
     return 0;
   }
-  if (_lwrite(file, bytes, static_cast<UINT>(n)) != n) {
-    FailDiskFull();
+  if (!stage.Put(file, bytes, n)) return 0;
+  DiskBudget -= static_cast<DWORD>(n);
+  return 1;
+}
+
+int WriteWorkBuffer() {
+  if (!ChargedWrite(gWorkStage, SortWorkFile, gWorkBuffer, WorkBufferFill)) return 0;
+  WorkBufferFill = 0;
+  return 1;
+}
+
+int WriteRunBuffer() {
+  if (UserBreak) {
+    // A cancel is no error to report: no progress text stays either.
+    ClearMessageText();
+    CommandError = kCmdSyntax;
     return 0;
   }
-  DiskBudget -= static_cast<DWORD>(n);
+  if (!ChargedWrite(gRunStage, RunOutputFile, gRunBuffer, gRunBufferFill)) return 0;
+  gRunBufferFill = 0;
   return 1;
 }
 
@@ -92,15 +144,11 @@ void DeleteWorkFile(HFILE& handle, LPSTR name) {
   name[0] = 0;
 }
 
-int FlushWorkBuffer() {
-  if (!ChargedWrite(SortWorkFile, gWorkBuffer, WorkBufferFill)) return 0;
-  WorkBufferFill = 0;
-  return 1;
-}
+int FlushWorkBuffer() { return WriteWorkBuffer() && gWorkStage.Drain(); }
 
 int AppendWorkBytes(const BYTE* bytes, std::size_t n) {
   while (n) {
-    if (WorkBufferFill == kSortIoBufferSize && !FlushWorkBuffer()) return 0;
+    if (WorkBufferFill == kSortIoBufferSize && !WriteWorkBuffer()) return 0;
     const std::size_t take = std::min(n, kSortIoBufferSize - WorkBufferFill);
     std::memcpy(gWorkBuffer + WorkBufferFill, bytes, take);
     WorkBufferFill += take;
@@ -110,23 +158,16 @@ int AppendWorkBytes(const BYTE* bytes, std::size_t n) {
   return 1;
 }
 
-void EmptyRunBuffer() { gRunBufferFill = 0; }
-
-int FlushRunBuffer() {
-  if (UserBreak) {
-    // A cancel is no error to report: no progress text stays either.
-    ClearMessageText();
-    CommandError = kCmdSyntax;
-    return 0;
-  }
-  if (!ChargedWrite(RunOutputFile, gRunBuffer, gRunBufferFill)) return 0;
+void EmptyRunBuffer() {
   gRunBufferFill = 0;
-  return 1;
+  gRunStage.Discard();
 }
+
+int FlushRunBuffer() { return WriteRunBuffer() && gRunStage.Drain(); }
 
 int AppendRunBytes(const BYTE* bytes, std::size_t n) {
   while (n) {
-    if (gRunBufferFill == kSortIoBufferSize && !FlushRunBuffer()) return 0;
+    if (gRunBufferFill == kSortIoBufferSize && !WriteRunBuffer()) return 0;
     const std::size_t take = std::min(n, kSortIoBufferSize - gRunBufferFill);
     std::memcpy(gRunBuffer + gRunBufferFill, bytes, take);
     gRunBufferFill += take;
@@ -141,5 +182,7 @@ void CloseSortFiles() {
   for (int i = 0; i < 2; ++i) DeleteWorkFile(SortRunFiles[i], SortWorkFileNames[1 + i]);
   WorkBufferFill = 0;
   gRunBufferFill = 0;
+  gWorkStage.Discard();
+  gRunStage.Discard();
   RunOutputFile = 0;
 }

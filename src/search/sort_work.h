@@ -14,6 +14,9 @@
 constexpr int kSortFileNameSize = 144;
 // The size of the work buffer and of the run buffer.
 constexpr std::size_t kSortIoBufferSize = 1600;
+// Full buffers are charged one by one, then reach their file together in
+// writes of up to this many bytes.
+constexpr std::size_t kSortStageSize = 64 * 1024;
 
 // Handles (0: not open). SortRunFiles[0] is the run file (the merge's
 // source), SortRunFiles[1] the second run file (its target).
@@ -56,12 +59,14 @@ void DeleteWorkFile(HFILE& handle, LPSTR name);
 // small is the disk-full message, CommandError 1 and 0). 1 on success.
 extern std::size_t WorkBufferFill;
 int AppendWorkBytes(const BYTE* bytes, std::size_t n);
-// Writes what the work buffer holds (same charge and failure).
+// Writes what the work buffer holds (same charge and failure), so that
+// the whole batch is in the file.
 int FlushWorkBuffer();
 
 // The run buffer in front of the run file being written (the run file, or
 // during a merge the second run file). FlushRunBuffer fails with
-// CommandError 1 after a cancel (no message) or with the disk-full message.
+// CommandError 1 after a cancel (no message) or with the disk-full message;
+// once it succeeded every byte appended is in the file.
 extern HFILE RunOutputFile;
 int AppendRunBytes(const BYTE* bytes, std::size_t n);
 int FlushRunBuffer();

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,110 @@ TEST_F(SortEngineTest, ManyRunsMergeIntoOneOrder) {
     EXPECT_EQ(MessageText[0], 0) << "progress texts do not stay for the end of the search";
     EXPECT_EQ(Deliver(), ExpectedOrder(c.count, c.descending));
     for (const std::string& name : TempFiles()) EXPECT_EQ(name.rfind("~qel", 0), 0u) << name;
+  }
+}
+
+// The batch order as the Shell sort with its gap rule leaves it: the
+// numbers `first` .. `first` + keys.size() - 1 ordered by their keys (plain
+// ascending keys, compared as unsigned byte strings).
+std::vector<DWORD> ShellSorted(const std::vector<std::string>& keys, DWORD first) {
+  const std::size_t n = keys.size();
+  std::vector<std::size_t> items(n);
+  for (std::size_t i = 0; i < n; ++i) items[i] = i;
+  std::size_t gap = 1;
+  if (n > 5) {
+    std::size_t power = 1;
+    while (power < n) power <<= 1;
+    gap = power / 2 - 1;
+  }
+  const auto greater = [&](std::size_t a, std::size_t b) {
+    return std::strcmp(keys[a].c_str(), keys[b].c_str()) > 0;
+  };
+  for (;;) {
+    for (std::size_t i = gap; i < n; ++i)
+      for (std::size_t j = i; j >= gap && greater(items[j - gap], items[j]); j -= gap)
+        std::swap(items[j - gap], items[j]);
+    if (gap <= 1) break;
+    gap /= 2;
+  }
+  std::vector<DWORD> order;
+  for (const std::size_t i : items) order.push_back(first + static_cast<DWORD>(i));
+  return order;
+}
+
+// Keys with many repeats: short ones, ones of exactly eight bytes, and
+// long ones that share their first eight bytes and differ later.
+std::vector<std::string> RepeatingKeys(DWORD count) {
+  static const char* const kinds[] = {"Berg",          "Adam",          "Meier",
+                                      "Schmidt!",      "Schmidt-Alt",   "Schmidt-Alb",
+                                      "Schmidt-Alt-2", "Schmidtbauer",  "B",
+                                      "Schmidt",       "Berg Anna",     "Adam"};
+  std::vector<std::string> keys;
+  unsigned state = 17;
+  for (DWORD i = 0; i < count; ++i) {
+    state = state * 1103515245u + 12345u;
+    keys.push_back(kinds[(state >> 16) % std::size(kinds)]);
+  }
+  return keys;
+}
+
+TEST_F(SortEngineTest, EqualKeysComeOutAsTheShellSortLeavesThem) {
+  for (const DWORD count : {6u, 63u, 64u, 500u, 3001u}) {
+    SCOPED_TRACE(count);
+    ClearSortState();
+    const std::vector<std::string> keys = RepeatingKeys(count);
+    std::vector<Keys> documents;
+    for (const std::string& key : keys) documents.push_back(Asc(key));
+    EXPECT_EQ(Sort(documents), ShellSorted(keys, 1));
+    EXPECT_EQ(SortFlags & kSortRunMode, 0) << "one batch is sorted in memory";
+  }
+}
+
+TEST_F(SortEngineTest, DistinctKeysThatShareLongPrefixesComeOutInKeyOrder) {
+  // Above the first eight bytes only the rest of a key decides.
+  std::vector<std::string> keys;
+  for (DWORD n = 1; n <= 700; ++n) {
+    const DWORD v = (n * 7919u) % 1009u;
+    keys.push_back((v % 3 ? "Gemeinsamer Anfang " : "Gemeinsam ") + std::to_string(v));
+  }
+  std::vector<Keys> documents;
+  for (const std::string& key : keys) documents.push_back(Asc(key));
+  std::vector<DWORD> expected(keys.size());
+  for (DWORD i = 0; i < expected.size(); ++i) expected[i] = i + 1;
+  std::sort(expected.begin(), expected.end(),
+            [&](DWORD a, DWORD b) { return keys[a - 1] < keys[b - 1]; });
+  EXPECT_EQ(Sort(documents), expected);
+}
+
+TEST_F(SortEngineTest, EqualKeysInSeveralRunsComeOutRunByRun) {
+  // Each run holds its batch in the Shell sort's order; the merges put an
+  // earlier run's record first among equal keys.
+  for (const DWORD area : {600u, 3000u}) {
+    SCOPED_TRACE(area);
+    ClearSortState();
+    SortAreaSize = area;
+    const std::vector<std::string> keys = RepeatingKeys(777);
+    std::vector<std::vector<DWORD>> runs;
+    DWORD batchStart = 0;
+    for (DWORD i = 0; i < keys.size(); ++i) {
+      const WORD runsBefore = SortRunCount;
+      const DWORD number = i + 1;
+      ASSERT_EQ(BeginSortRecord(1000 * number, number, static_cast<WORD>(number + 7)), 1);
+      ASSERT_EQ(AppendSortKey(reinterpret_cast<const BYTE*>(keys[i].data()), keys[i].size(), 0), 1);
+      ASSERT_EQ(EndSortRecord(), 1);
+      if (SortRunCount != runsBefore) {
+        runs.push_back(ShellSorted({keys.begin() + batchStart, keys.begin() + i}, batchStart + 1));
+        batchStart = i;
+      }
+    }
+    runs.push_back(ShellSorted({keys.begin() + batchStart, keys.end()}, batchStart + 1));
+    ASSERT_GE(runs.size(), 3u);
+    std::vector<DWORD> expected;
+    for (const std::vector<DWORD>& run : runs) expected.insert(expected.end(), run.begin(), run.end());
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](DWORD a, DWORD b) { return keys[a - 1] < keys[b - 1]; });
+    ASSERT_EQ(FinishSortCollection(), 0);
+    EXPECT_EQ(Deliver(), expected);
   }
 }
 
