@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "layer_log.h"
 #include "platform/gdi/gdi_objects.h"
@@ -112,6 +113,19 @@ FT_Face OpenFace(const std::string& file, int index) {
   return face;
 }
 
+// One character as raster text draws it: cairo's coverage of its glyph
+// drawn alone at an integer pen position, trimmed to the inked pixels.
+struct GlyphImage {
+  bool made = false;
+  bool kept = false;  // false: larger than the room it was drawn in
+  int left = 0, top = 0;  // of the inked pixels, from the pen and the baseline
+  int width = 0, height = 0;
+  std::vector<unsigned char> alpha;
+};
+struct GlyphImages {
+  GlyphImage of[256];
+};
+
 struct Realized {
   FT_Face face = nullptr;
   cairo_font_face_t* cairoFace = nullptr;
@@ -127,6 +141,8 @@ struct Realized {
   // The cairo fonts that raster text is drawn with, grey and one-bit,
   // made on first use.
   mutable cairo_scaled_font_t* scaled[2] = {nullptr, nullptr};
+  // The glyph images of those fonts, made on first use.
+  mutable std::unique_ptr<GlyphImages> images[2];
 };
 
 struct FontKey {
@@ -399,6 +415,201 @@ cairo_scaled_font_t* ScaledFont(const Realized& r, bool mono) {
   return sf;
 }
 
+// Fonts up to this size keep an image of every character they draw.
+constexpr int kKeptGlyphPpem = 128;
+
+// The image of character `ch` in `sf`, the cairo font of `r`: the glyph is
+// drawn alone on a cleared mask with room of twice the em on every side of
+// the pen, which is what the glyph adds to any mask it is drawn on at an
+// integer position.
+const GlyphImage& GlyphImageOf(const Realized& r, bool mono, cairo_scaled_font_t* sf, BYTE ch) {
+  std::unique_ptr<GlyphImages>& images = r.images[mono ? 1 : 0];
+  if (!images) images = std::make_unique<GlyphImages>();
+  GlyphImage& g = images->of[ch];
+  if (g.made) return g;
+  g.made = true;
+  const int room = 2 * r.ppem + 8;
+  const int side = 2 * room;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, side, side);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_set_scaled_font(cr, sf);
+  const cairo_glyph_t glyph{r.glyphs[ch], static_cast<double>(room), static_cast<double>(room)};
+  cairo_show_glyphs(cr, &glyph, 1);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (!data || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return g;
+  }
+  int x0 = side, y0 = side, x1 = -1, y1 = -1;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (data[static_cast<std::size_t>(y) * stride + x]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) {
+    g.kept = true;  // nothing inked
+  } else if (x0 > 0 && y0 > 0 && x1 < side - 1 && y1 < side - 1) {
+    g.kept = true;
+    g.left = x0 - room;
+    g.top = y0 - room;
+    g.width = x1 - x0 + 1;
+    g.height = y1 - y0 + 1;
+    g.alpha.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
+    for (int y = 0; y < g.height; ++y)
+      std::memcpy(&g.alpha[static_cast<std::size_t>(y) * g.width],
+                  data + static_cast<std::size_t>(y0 + y) * stride + x0,
+                  static_cast<std::size_t>(g.width));
+  }
+  cairo_surface_destroy(surface);
+  return g;
+}
+
+// Puts text colour `color` on a pixel with the coverage `a` (1 to 255).
+inline void BlendPixel(Pixel& px, unsigned a, Pixel color, unsigned cr8, unsigned cg8, unsigned cb8,
+                       bool mono) {
+  if (mono) {
+    if (a >= 128) px = color;
+    return;
+  }
+  if (a == 255) {
+    px = color;
+    return;
+  }
+  unsigned pr = (px >> 16) & 0xFF, pg = (px >> 8) & 0xFF, pb = px & 0xFF;
+  pr = (cr8 * a + pr * (255 - a) + 127) / 255;
+  pg = (cg8 * a + pg * (255 - a) + 127) / 255;
+  pb = (cb8 * a + pb * (255 - a) + 127) / 255;
+  px = (pr << 16) | (pg << 8) | pb;
+}
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+// True when two glyph images, placed with their top left at (x, y), ink a
+// pixel in common.
+template <typename Placed>
+bool Inked(const Placed& a, const Placed& b) {
+  const int left = std::max(a.x, b.x), right = std::min(a.x + a.image->width, b.x + b.image->width);
+  const int top = std::max(a.y, b.y), bottom = std::min(a.y + a.image->height, b.y + b.image->height);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (a.image->alpha[static_cast<std::size_t>(y - a.y) * a.image->width + (x - a.x)] &&
+          b.image->alpha[static_cast<std::size_t>(y - b.y) * b.image->width + (x - b.x)])
+        return true;
+  return false;
+}
+
+// The glyphs of a line of text go on the canvas straight from their kept
+// images, as the mask they would be drawn on holds them: each glyph's own
+// image where no other glyph inks the same pixel, and where two do, the
+// sum of their coverages up to full. Then the lines are drawn over them
+// fully covering, in the text colour. All within `area` (canvas pixels).
+// False, with nothing drawn, when a glyph has no kept image.
+bool DrawKeptGlyphs(const DC& d, Canvas& c, const Realized& r, const cairo_glyph_t* glyphs,
+                    const BYTE* text, int count, const RectRegion& area, const RECT* lineRects,
+                    int lineCount) {
+  if (r.ppem > kKeptGlyphPpem) return false;
+  cairo_scaled_font_t* sf = ScaledFont(r, c.mono);
+  struct Placed {
+    const GlyphImage* image;
+    int pen;   // canvas x of the glyph's pen
+    int x, y;  // canvas pixels of the image's top left
+  };
+  constexpr int kMostPlaced = 256;
+  Placed placed[kMostPlaced];
+  int n = 0;
+  bool meet = false;  // two glyphs ink a pixel in common
+  RECT inked{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  if (sf) {
+    int lastPen = INT32_MIN;
+    int reach = 0;  // the farthest right any placed image inks, from its pen
+    for (int i = 0; i < count; ++i) {
+      const GlyphImage& g = GlyphImageOf(r, c.mono, sf, text[i]);
+      if (!g.kept) return false;
+      const int pen = static_cast<int>(glyphs[i].x) + c.origin.x;
+      if (pen < lastPen) return false;
+      lastPen = pen;
+      if (!g.width) continue;
+      if (n == kMostPlaced) return false;
+      const Placed p{&g, pen, pen + g.left, static_cast<int>(glyphs[i].y) + g.top + c.origin.y};
+      for (int k = n - 1; !meet && k >= 0 && placed[k].pen + reach > p.x; --k)
+        meet = Inked(placed[k], p);
+      reach = std::max(reach, g.left + g.width);
+      inked = RECT{std::min(inked.left, p.x), std::min(inked.top, p.y),
+                   std::max(inked.right, p.x + g.width), std::max(inked.bottom, p.y + g.height)};
+      placed[n++] = p;
+    }
+  }
+  // Where glyphs meet, they are summed on a mask of the inked box first.
+  const RECT box = Intersection(inked, area.BoundingBox());
+  const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  unsigned char* sum = nullptr;
+  if (meet && boxWidth > 0 && boxHeight > 0) {
+    const std::size_t size = static_cast<std::size_t>(boxWidth) * static_cast<std::size_t>(boxHeight);
+    constexpr std::size_t kKeptMaskBytes = 4 << 20;
+    if (size > kKeptMaskBytes) return false;
+    std::vector<unsigned char>& bytes = MaskBytes();
+    if (bytes.size() < size) bytes.resize(size);
+    sum = bytes.data();
+    std::memset(sum, 0, size);
+    for (int k = 0; k < n; ++k) {
+      const Placed& p = placed[k];
+      const RECT on = Intersection(box, RECT{p.x, p.y, p.x + p.image->width, p.y + p.image->height});
+      for (int yy = on.top; yy < on.bottom; ++yy) {
+        const unsigned char* from =
+            p.image->alpha.data() + static_cast<std::size_t>(yy - p.y) * p.image->width;
+        unsigned char* to = sum + static_cast<std::size_t>(yy - box.top) * boxWidth;
+        for (int xx = on.left; xx < on.right; ++xx) {
+          const unsigned total = to[xx - box.left] + from[xx - p.x];
+          to[xx - box.left] = static_cast<unsigned char>(std::min(total, 255u));
+        }
+      }
+    }
+  }
+  const Pixel color = CanvasColor(c, d.st.text);
+  const unsigned cr8 = (color >> 16) & 0xFF, cg8 = (color >> 8) & 0xFF, cb8 = color & 0xFF;
+  for (const RECT& part : area.Rects()) {
+    if (sum) {
+      const RECT on = Intersection(part, box);
+      for (int yy = on.top; yy < on.bottom; ++yy) {
+        const unsigned char* from = sum + static_cast<std::size_t>(yy - box.top) * boxWidth;
+        Pixel* out = &c.At(0, yy);
+        for (int xx = on.left; xx < on.right; ++xx)
+          if (unsigned a = from[xx - box.left]) BlendPixel(out[xx], a, color, cr8, cg8, cb8, c.mono);
+      }
+    } else {
+      for (int k = 0; k < n; ++k) {
+        const Placed& p = placed[k];
+        const RECT on =
+            Intersection(part, RECT{p.x, p.y, p.x + p.image->width, p.y + p.image->height});
+        for (int yy = on.top; yy < on.bottom; ++yy) {
+          const unsigned char* from =
+              p.image->alpha.data() + static_cast<std::size_t>(yy - p.y) * p.image->width;
+          Pixel* out = &c.At(0, yy);
+          for (int xx = on.left; xx < on.right; ++xx)
+            if (unsigned a = from[xx - p.x]) BlendPixel(out[xx], a, color, cr8, cg8, cb8, c.mono);
+        }
+      }
+    }
+    for (int k = 0; k < lineCount; ++k) {
+      const RECT on = Intersection(part, lineRects[k]);
+      if (on.right <= on.left) continue;
+      for (int yy = on.top; yy < on.bottom; ++yy)
+        std::fill_n(&c.At(on.left, yy), on.right - on.left, color);
+    }
+  }
+  return true;
+}
+
 // Draws `count` bytes with their left edge at device x and baseline at
 // device y, with optional advances, clipped to `clip` (device) if given.
 void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, const BYTE* text,
@@ -462,6 +673,24 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   area.Intersect(c.clip);
   if (area.IsEmpty()) return;
   RECT b = area.BoundingBox();
+  {
+    // The underline and strike-out bars in canvas pixels.
+    RECT bars[2];
+    int barCount = 0;
+    const int from = std::min(x, pen) + c.origin.x, to = std::max(x, pen) + c.origin.x;
+    if (r.tm.tmUnderlined) {
+      const int top = baseline + r.underlinePos + c.origin.y;
+      bars[barCount++] = RECT{from, top, to, top + r.lineThickness};
+    }
+    if (r.tm.tmStruckOut) {
+      const int top = baseline - r.strikePos + c.origin.y;
+      bars[barCount++] = RECT{from, top, to, top + r.lineThickness};
+    }
+    if (DrawKeptGlyphs(d, c, r, glyphs.data(), text, count, area, bars, barCount)) {
+      c.Touch(b);
+      return;
+    }
+  }
   int w = b.right - b.left, h = b.bottom - b.top;
   // A mask far larger than a line of text (a bitmap-sized one) gets bytes
   // of its own that go with the call.
@@ -515,21 +744,8 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
             ++xx;
             continue;
           }
-          Pixel& px = out[xx];
+          BlendPixel(out[xx], a, color, cr8, cg8, cb8, c.mono);
           ++xx;
-          if (c.mono) {
-            if (a >= 128) px = color;
-            continue;
-          }
-          if (a == 255) {
-            px = color;
-            continue;
-          }
-          unsigned pr = (px >> 16) & 0xFF, pg = (px >> 8) & 0xFF, pb = px & 0xFF;
-          pr = (cr8 * a + pr * (255 - a) + 127) / 255;
-          pg = (cg8 * a + pg * (255 - a) + 127) / 255;
-          pb = (cb8 * a + pb * (255 - a) + 127) / 255;
-          px = (pr << 16) | (pg << 8) | pb;
         }
       }
     c.Touch(b);

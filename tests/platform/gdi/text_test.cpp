@@ -3,6 +3,7 @@
 // for "Courier New"), widths and extents agree with what is drawn,
 // alignment, opaque fills, DrawText, enumeration.
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -229,6 +230,77 @@ TEST_F(TextTest, TheFamilyIsTheFacesOwn) {
     TEXTMETRIC tm;
     ASSERT_TRUE(GetTextMetrics(m, &tm));
     EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, c.family);
+  }
+}
+
+// Glyphs are drawn as one mask: where two glyphs ink the same pixel their
+// coverages add up. A long line (of 400 characters) drawn at
+// once must come out as the same line drawn word by word, pixel for pixel,
+// with glyphs that touch, clipped or not, on colour and on monochrome
+// bitmaps. The words are two blanks apart, so that no glyph meets one of
+// the next word.
+TEST_F(TextTest, ALongLineDrawsAsItsWords) {
+  struct Case {
+    const char* face;
+    int height, weight, italic;
+    const char* word;
+    int squeeze;  // pixels taken off every advance, so that glyphs meet
+    bool clip;
+    int bits;
+  };
+  const Case cases[] = {
+      {"Arial", -13, FW_NORMAL, 0, "rtrmabazfjwe", 0, false, 24},
+      {"Arial", -13, FW_BOLD, 0, "wewAVTyLTavkyff", 0, false, 24},
+      {"Times New Roman", -16, FW_NORMAL, 1, "ffjfVAWAyf", 0, true, 24},
+      {"Arial", -20, FW_BOLD, 1, "Mmmwwwooo", 3, false, 24},
+      {"Courier New", -13, FW_NORMAL, 0, "#@WM%", 4, true, 24},
+      {"Arial", -13, FW_BOLD, 0, "rtwwmm", 2, false, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.word);
+    std::string line;
+    std::vector<std::size_t> starts;
+    while (line.size() < 400) {
+      starts.push_back(line.size());
+      line += std::string(k.word) + "  ";
+    }
+    const int n = static_cast<int>(line.size());
+    constexpr int kW = 6000, kH = 40;
+    MemDC whole(kW, kH, 1, k.bits), words(kW, kH, 1, k.bits);
+    auto font = [&] {
+      return CreateFont(k.height, 0, 0, 0, k.weight, static_cast<BYTE>(k.italic), 0, 0,
+                        ANSI_CHARSET, 0, 0, 1, 0, k.face);
+    };
+    Selected s1(whole, font()), s2(words, font());
+    std::vector<int> advance(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      int w = 0;
+      const UINT ch = static_cast<unsigned char>(line[static_cast<std::size_t>(i)]);
+      ASSERT_TRUE(GetCharWidth(whole, ch, ch, &w));
+      advance[static_cast<std::size_t>(i)] = std::max(1, w - k.squeeze);
+    }
+    SetBkMode(whole, TRANSPARENT);
+    SetBkMode(words, TRANSPARENT);
+    const RECT clip{14, 7, 5000, 19};
+    const UINT options = k.clip ? ETO_CLIPPED : 0;
+    ExtTextOut(whole, 10, 5, options, &clip, line.c_str(), static_cast<UINT>(n), advance.data());
+    int x = 10;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (std::find(starts.begin(), starts.end(), i) != starts.end()) {
+        const UINT count = static_cast<UINT>(std::strlen(k.word));
+        ExtTextOut(words, x, 5, options, &clip, line.c_str() + i, count, &advance[i]);
+      }
+      x += advance[i];
+    }
+    int differing = 0, inked = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int xx = 0; xx < std::min(x + 40, kW); ++xx) {
+        const COLORREF a = GetPixel(whole, xx, y), b = GetPixel(words, xx, y);
+        if (a != b) ++differing;
+        if (a != RGB(255, 255, 255)) ++inked;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 1000) << "the text was drawn";
   }
 }
 
