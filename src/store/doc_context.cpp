@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "querydlg/search_list.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 #include "shell/statusline.h"
@@ -78,6 +79,7 @@ void SaveInto(DocWindowContext& c) {
   std::memcpy(c.filePath.data(), DocFilePath, kDocFilePathSize);
   c.resultsWindow = ResultsWindowFlag;
   c.hitList = HitList;
+  c.searchList = SearchList;
 
   c.contextBlock = WindowContextBlock;
   c.headerCopy = WindowHeaderCopy;
@@ -146,6 +148,7 @@ void RestoreFrom(const DocWindowContext& c) {
   ResultsWindowFlag = c.resultsWindow;
   HitList = c.hitList;
   if (HitList.count > kMaxSearchHits) HitList.count = kMaxSearchHits;
+  SearchList = c.searchList;
 
   WindowContextBlock = c.contextBlock;
   WindowHeaderCopy = c.headerCopy;

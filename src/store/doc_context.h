@@ -14,6 +14,7 @@
 
 #include <array>
 
+#include "querydlg/clause_model.h"
 #include "search/doc_history.h"
 #include "store/docfile.h"
 #include "store/link_entries.h"
@@ -47,6 +48,8 @@ struct DocWindowContext {
   WORD resultsWindow;
   // Search hits of the shown document
   HitListTable hitList;
+  // The window's own combined query (SearchList)
+  SearchListTable searchList;
   // Objects and tables
   HGLOBAL contextBlock;
   HGLOBAL headerCopy;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "querydlg/search_list.h"
 #include "search/result_navigator.h"
 #include "search/word_index.h"
 #include "shell/command_table.h"
@@ -192,6 +193,7 @@ void ResetWindowState() {
   DocPage = DocPageSettings{};
   NextDocumentPosition = 0;
   ResetHitList();
+  SearchList = SearchListTable{};
   gNewLineDefaults.reportWindow = false;
 }
 

@@ -12,6 +12,8 @@
 #include "querydlg/query_common.h"
 #include "querydlg/search_list.h"
 #include "search/search_engine.h"
+#include "shell/frame.h"
+#include "shell/open_document.h"
 #include "shell/settings.h"
 #include "shell/shell_program_support.h"
 #include "store/record_cache.h"
@@ -165,7 +167,15 @@ TEST_F(CombinedQueryTest, TheTallyEntryIsTakenApartAndWrittenBackLast) {
         EXPECT_EQ(v.Control(454)->check, 1);
       })
       .Press(IDOK);
+  HWND documentWindow = CurrentDocWindow;
   Command(3325);
+  // The count is shown in a results window, whose combined query is its
+  // own; the document window keeps the list with its option entry.
+  ASSERT_NE(CurrentDocWindow, documentWindow);
+  EXPECT_TRUE(Entries().empty());
+  SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(documentWindow.Value()), 0);
+  session_.PumpUntilIdle();
+  ASSERT_EQ(CurrentDocWindow, documentWindow);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Meier", "{AND} Bonn", "{TALLY}"}));
 
   // An empty list with the box unchecked runs an empty query.
@@ -249,6 +259,63 @@ TEST_F(CombinedQueryTest, RequestDialogShowsTheCommandText) {
   ASSERT_GE(boxes_.Count(), 1u);
   EXPECT_EQ(boxes_.Boxes()[0].caption, "Befehlstext");
   EXPECT_EQ(boxes_.Boxes()[0].text, "Meier\n{OR} Schmidt\n");
+}
+
+}  // namespace
+
+namespace {
+
+class SearchListPerWindowTest : public CombinedQueryTest {
+ protected:
+  // Opens a second file in a window of its own, as a recent file.
+  HWND OpenSecond() {
+    std::string path = MakeFile("zweite.qel", kFile);
+    AddRecentFile(FrameWindow, path.c_str());
+    OpenWithoutAsking = 1;
+    OpenRecentFile(FrameWindow, 1931);
+    OpenWithoutAsking = 0;
+    session_.PumpUntilIdle();
+    return FindDocumentWindow(path.c_str());
+  }
+  void Activate(HWND window) {
+    SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(window.Value()), 0);
+    session_.PumpUntilIdle();
+    ASSERT_EQ(CurrentDocWindow, window);
+  }
+};
+
+TEST_F(SearchListPerWindowTest, EachDocumentWindowKeepsItsOwnCombinedQuery) {
+  StartOnFile();
+  HWND first = CurrentDocWindow;
+  SetEntries({"Meier", "{AND} Bonn"});
+  HWND second = OpenSecond();
+  ASSERT_TRUE(second);
+  ASSERT_NE(second, first);
+  ASSERT_EQ(CurrentDocWindow, second);
+  EXPECT_TRUE(Entries().empty()) << "a new window starts with an empty combined query";
+  WordDialogAnswers({"Schmidt"});
+  dialogs_.On("REPORT_SELECTION")
+      .Read([](const support::DialogView& v) { EXPECT_TRUE(v.Control(451)->items.empty()); })
+      .Do(Clicked(432))
+      .Press(IDCANCEL);
+  Command(3325);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Schmidt"});
+
+  Activate(first);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Meier", "{AND} Bonn"}));
+  dialogs_.On("REPORT_SELECTION")
+      .Read([](const support::DialogView& v) {
+        EXPECT_EQ(v.Control(451)->items, (std::vector<std::string>{"Suche: \"Meier\"", "{AND} Suche: \"Bonn\""}));
+      })
+      .Press(IDCANCEL);
+  Command(3325);
+  Activate(second);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Schmidt"});
+  // Painting the window in the back swaps its context in and out: the
+  // front window's list stays.
+  InvalidateRect(first, nullptr, TRUE);
+  UpdateWindow(first);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Schmidt"});
 }
 
 }  // namespace
