@@ -2,8 +2,6 @@
 // launcher per query command, each with the frame as owner, and the search
 // over several files that steps from file to file through command 32123
 // (its flag is the search engine's MultiFileSearch).
-// The dialogs come with their own work; until then the launchers exist and
-// do nothing, so that every command reaches its handler.
 #pragma once
 
 #include "windows.h"
@@ -27,5 +25,7 @@ void CmdIndexWordList(HWND owner);
 // Opens the next file of a search over several files and runs the query
 // there; 0 when no file is left.
 int SearchNextFile();
-// Ends a search over several files: closes the windows it opened.
+// Frees what a search over several files holds (its list of files, its
+// query, the names of the add-files dialog) and forgets the window it
+// opened. Whoever ends the search clears MultiFileSearch and calls it.
 void EndMultiFileSearch();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "querydlg/query_dialogs.h"
 #include "report/header_footer.h"
 #include "search/engine_internal.h"
 #include "search/result_navigator.h"
@@ -274,7 +275,7 @@ void GivePageSectionLines(const PageSectionLines& taken) {
 // the output lines of every matching document, each document's output
 // followed by the file's separation.
 void RunListOutput() {
-  MultiFileSearch = 0;
+  if (MultiFileSearch) { MultiFileSearch = 0; EndMultiFileSearch(); }
   char title[32];
   std::snprintf(title, sizeof title, "%s%u", kProductName, ++ResultsWindowNumber);
   const BYTE gapLines = HeaderByte(27);

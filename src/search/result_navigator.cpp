@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "querydlg/query_dialogs.h"
 #include "search/engine_internal.h"
 #include "shell/frame.h"
 #include "shell/message_helpers.h"
@@ -153,7 +154,7 @@ void CancelSearch() {
   CloseWorkFiles();
   UserBreak = 1;
   EndSearchProgress();
-  MultiFileSearch = 0;
+  if (MultiFileSearch) { MultiFileSearch = 0; EndMultiFileSearch(); }
   ShowReadyMessage();
   HypertextSearchFlag = 0;
   EnableFrame(TRUE);

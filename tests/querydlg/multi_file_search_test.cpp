@@ -122,4 +122,34 @@ TEST_F(MultiFileSearchTest, AnEmptyListOrACancelledQueryStartsNothing) {
   EXPECT_EQ(DocWindows().size(), 1u);
 }
 
+TEST_F(MultiFileSearchTest, ClosingTheNavigatorEndsTheSearchAndFreesItsList) {
+  std::string open = MakeFile("offen.qel", kWithMatch);
+  std::string second = MakeFile("zweite.qel", kWithMatch);
+  ASSERT_EQ(Start(open), 1);
+  HWND openWindow = CurrentDocWindow;
+  gSettings.requestDialog = 0;
+  SearchList = SearchListTable{};
+  SetSearchClause(SearchList[0], "Haus");
+  dialogs_.Clear();
+  boxes_.Clear();
+  dialogs_.On("ALLFILES").Do(AddPaths({Upper(open), Upper(second)})).Press(IDOK);
+  dialogs_.On("REPORT_SELECTION").Press(IDOK);
+  Command(3326);
+  ASSERT_EQ(MultiFileSearch, 1);
+  ASSERT_TRUE(ResultNavigator);
+  // The user closes the navigator in the first file.
+  SendMessage(ResultNavigator, WM_KEYDOWN, VK_ESCAPE, 0);
+  session_.PumpUntilIdle();
+  EXPECT_FALSE(ResultNavigator);
+  EXPECT_EQ(MultiFileSearch, 0);
+  // Nothing of the search is left: a stray next-file step finds no file.
+  MultiFileSearch = 1;
+  PostMessage(FrameWindow, WM_COMMAND, 32123, 0);
+  session_.PumpUntilIdle();
+  EXPECT_EQ(MultiFileSearch, 0);
+  EXPECT_EQ(DocWindows(), std::vector<HWND>{openWindow}) << "the second file is not opened";
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Last().text, "Suche beendet");
+}
+
 }  // namespace
