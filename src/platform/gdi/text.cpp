@@ -471,9 +471,11 @@ const GlyphImage& GlyphImageOf(const Realized& r, bool mono, cairo_scaled_font_t
   return g;
 }
 
-// Puts text colour `color` on a pixel with the coverage `a` (1 to 255).
-inline void BlendPixel(Pixel& px, unsigned a, Pixel color, unsigned cr8, unsigned cg8, unsigned cb8,
-                       bool mono) {
+// Puts text colour `color` on a pixel with the coverage `a` (1 to 255):
+// each channel becomes (colour * a + pixel * (255 - a) + 127) / 255, red
+// and blue side by side in one word, divided by 255 as
+// (u + (u >> 8) + 1) >> 8, which is exact for every u up to 65,534.
+inline void BlendPixel(Pixel& px, unsigned a, Pixel color, bool mono) {
   if (mono) {
     if (a >= 128) px = color;
     return;
@@ -482,11 +484,26 @@ inline void BlendPixel(Pixel& px, unsigned a, Pixel color, unsigned cr8, unsigne
     px = color;
     return;
   }
-  unsigned pr = (px >> 16) & 0xFF, pg = (px >> 8) & 0xFF, pb = px & 0xFF;
-  pr = (cr8 * a + pr * (255 - a) + 127) / 255;
-  pg = (cg8 * a + pg * (255 - a) + 127) / 255;
-  pb = (cb8 * a + pb * (255 - a) + 127) / 255;
-  px = (pr << 16) | (pg << 8) | pb;
+  const unsigned na = 255 - a;
+  std::uint32_t rb = (color & 0xFF00FFu) * a + (px & 0xFF00FFu) * na + 0x007F007Fu;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00010001u) >> 8) & 0x00FF00FFu;
+  std::uint32_t g = ((color >> 8) & 0xFFu) * a + ((px >> 8) & 0xFFu) * na + 127u;
+  g = (g + (g >> 8) + 1) >> 8;
+  px = rb | (g << 8);
+}
+
+// Blends `count` coverages onto `out`, leaving the pixels of coverage 0.
+template <bool kMono>
+void BlendRow(Pixel* out, const unsigned char* coverage, int count, Pixel color) {
+  for (int i = 0; i < count; ++i)
+    if (const unsigned a = coverage[i]) BlendPixel(out[i], a, color, kMono);
+}
+
+void BlendRow(Pixel* out, const unsigned char* coverage, int count, Pixel color, bool mono) {
+  if (mono)
+    BlendRow<true>(out, coverage, count, color);
+  else
+    BlendRow<false>(out, coverage, count, color);
 }
 
 RECT Intersection(const RECT& a, const RECT& b) {
@@ -576,28 +593,23 @@ bool DrawKeptGlyphs(const DC& d, Canvas& c, const Realized& r, const cairo_glyph
     }
   }
   const Pixel color = CanvasColor(c, d.st.text);
-  const unsigned cr8 = (color >> 16) & 0xFF, cg8 = (color >> 8) & 0xFF, cb8 = color & 0xFF;
   for (const RECT& part : area.Rects()) {
     if (sum) {
       const RECT on = Intersection(part, box);
-      for (int yy = on.top; yy < on.bottom; ++yy) {
-        const unsigned char* from = sum + static_cast<std::size_t>(yy - box.top) * boxWidth;
-        Pixel* out = &c.At(0, yy);
-        for (int xx = on.left; xx < on.right; ++xx)
-          if (unsigned a = from[xx - box.left]) BlendPixel(out[xx], a, color, cr8, cg8, cb8, c.mono);
-      }
+      for (int yy = on.top; yy < on.bottom; ++yy)
+        BlendRow(&c.At(on.left, yy),
+                 sum + static_cast<std::size_t>(yy - box.top) * boxWidth + (on.left - box.left),
+                 on.right - on.left, color, c.mono);
     } else {
       for (int k = 0; k < n; ++k) {
         const Placed& p = placed[k];
         const RECT on =
             Intersection(part, RECT{p.x, p.y, p.x + p.image->width, p.y + p.image->height});
-        for (int yy = on.top; yy < on.bottom; ++yy) {
-          const unsigned char* from =
-              p.image->alpha.data() + static_cast<std::size_t>(yy - p.y) * p.image->width;
-          Pixel* out = &c.At(0, yy);
-          for (int xx = on.left; xx < on.right; ++xx)
-            if (unsigned a = from[xx - p.x]) BlendPixel(out[xx], a, color, cr8, cg8, cb8, c.mono);
-        }
+        for (int yy = on.top; yy < on.bottom; ++yy)
+          BlendRow(&c.At(on.left, yy),
+                   p.image->alpha.data() + static_cast<std::size_t>(yy - p.y) * p.image->width +
+                       (on.left - p.x),
+                   on.right - on.left, color, c.mono);
       }
     }
     for (int k = 0; k < lineCount; ++k) {
@@ -722,7 +734,6 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   const unsigned char* data = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
   Pixel color = CanvasColor(c, d.st.text);
-  unsigned cr8 = (color >> 16) & 0xFF, cg8 = (color >> 8) & 0xFF, cb8 = color & 0xFF;
   if (data) {
     for (const RECT& part : area.Rects())
       for (int yy = part.top; yy < part.bottom; ++yy) {
@@ -744,7 +755,7 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
             ++xx;
             continue;
           }
-          BlendPixel(out[xx], a, color, cr8, cg8, cb8, c.mono);
+          BlendPixel(out[xx], a, color, c.mono);
           ++xx;
         }
       }
