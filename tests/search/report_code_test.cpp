@@ -33,22 +33,10 @@ class ReportCodeTest : public SearchFixture {
   }
   // The delimited line of each output, in order.
   Lines Lists(const std::string& code) {
-    Lines lists;
     std::string text = code;
     for (char& c : text)
       if (c == '|') c = 28;
-    SetQuery(text);
-    PackQueryText(QueryText, QueryTextCapacity(), 0);
-    if (!StartQuery(0)) return {"refused"};
-    RewindSearch();
-    for (int guard = 0; guard < 20; ++guard) {
-      MatchResult r = FindNextMatch();
-      if (!r) break;
-      lists.push_back(PageFill < 0 ? "" : std::string(reinterpret_cast<const char*>(
-                                                          ReportPageBuffer.data()),
-                                                      PageFill));
-    }
-    return lists;
+    return DelimitedLists(text);
   }
 };
 

@@ -130,6 +130,25 @@ class SearchFixture : public docfile_test::DocFileFixture {
     return numbers;
   }
 
+  // Runs the query (packed as RunQuery packs it) with the output going to
+  // the delimited list (CommaListMode set by the caller); the list of each
+  // output, in order, or {"refused"} when the query does not start.
+  std::vector<std::string> DelimitedLists(const std::string& query) {
+    std::vector<std::string> lists;
+    SetQuery(query);
+    PackQueryText(QueryText, QueryTextCapacity(), 0);
+    if (!StartQuery(0)) return {"refused"};
+    RewindSearch();
+    for (int guard = 0; guard < 20; ++guard) {
+      MatchResult r = FindNextMatch();
+      if (!r) break;
+      lists.push_back(PageFill < 0 ? ""
+                                   : std::string(reinterpret_cast<const char*>(ReportPageBuffer.data()),
+                                                 PageFill));
+    }
+    return lists;
+  }
+
   SearchWindowServices saved_;
   MoneyFormat savedFormat_;
 };

@@ -30,18 +30,9 @@ class ShowVicinityTest : public SearchFixture {
   }
   // The delimited lines written for each document, in order.
   std::vector<std::string> Lists(const std::string& query) {
-    std::vector<std::string> lists;
-    SetQuery(query);
-    PackQueryText(QueryText, QueryTextCapacity(), 0);
-    if (!StartQuery(0)) return {"refused"};
-    EXPECT_TRUE(OutputFlags & kListOutput);
-    RewindSearch();
-    for (int guard = 0; guard < 20; ++guard) {
-      MatchResult r = FindNextMatch();
-      if (!r) break;
-      lists.push_back(PageFill < 0 ? "" : std::string(reinterpret_cast<const char*>(
-                                                          ReportPageBuffer.data()),
-                                                      PageFill));
+    std::vector<std::string> lists = DelimitedLists(query);
+    if (lists != std::vector<std::string>{"refused"}) {
+      EXPECT_TRUE(OutputFlags & kListOutput);
     }
     return lists;
   }
