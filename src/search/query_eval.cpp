@@ -413,6 +413,9 @@ top:
     if (!resumed) DocumentOutputStart = 1;
     TotalsFilled = 0;
     const int r = EvaluateDocument();
+    // Once a document of the group has written its values, a detail
+    // listing prints the group's keys again only after the next group end.
+    if (OutputProduced) SetNewGroupLevel(0);
     switch (CommandError) {
       case kCmdNone:
         break;

@@ -238,10 +238,11 @@ TEST_F(GroupSourceTest, ADetailLineComesFromItsDocumentAndAGroupEndFromTheNext) 
                 "{BRE ORT[} {SHOW BETRAG[} {FOOT 1 'Ende'} {DET}");
   RunQuery();
   session_.PumpUntilIdle();
-  // A group's end lines belong to the record of its last document; they
-  // are written while the next document is evaluated.
+  // The group's key heads its first line. A group's end lines belong to
+  // the record of its last document; they are written while the next
+  // document is evaluated.
   EXPECT_EQ(SourcedLines(), (std::vector<SourcedLine>{{"Berlin 10 ", docs[0], true},
-                                                      {"Berlin 20.5 ", docs[1], true},
+                                                      {"20.5 ", docs[1], true},
                                                       {"Ende ", docs[2], false},
                                                       {"Hamburg 5 ", docs[2], true},
                                                       {"Ende ", docs[2], false}}));
