@@ -414,12 +414,9 @@ bool UsesPattern(DWORD rop) {
   return ((t >> 4) & 0x0F) != (t & 0x0F);
 }
 
-struct SourceImage {
-  int width = 0;
-  int height = 0;
-  std::vector<Pixel> pixels;
-  std::vector<BYTE> present;
-};
+// A blit's source rectangle, of which only the part inside the source's
+// pixels is held.
+using SourceImage = PartImage;
 
 const Object* DcBrush(const DC& d) {
   const Object* b = FindObjectOf(d.st.brush, Kind::Brush);
@@ -433,7 +430,9 @@ void Combine(DC& dest, Canvas& c, const SourceImage& src, int x, int y, int w, i
   if (w == 0 || h == 0 || src.width == 0 || src.height == 0) return;
   int aw = std::abs(w), ah = std::abs(h);
   if (!c.Raster()) {
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, src.width, src.height);
+    if (src.partWidth <= 0 || src.partHeight <= 0) return;
+    cairo_surface_t* img =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, src.partWidth, src.partHeight);
     cairo_surface_flush(img);
     unsigned char* data = cairo_image_surface_get_data(img);
     int stride = cairo_image_surface_get_stride(img);
@@ -441,17 +440,17 @@ void Combine(DC& dest, Canvas& c, const SourceImage& src, int x, int y, int w, i
       cairo_surface_destroy(img);
       return;
     }
-    for (int j = 0; j < src.height; ++j)
+    for (int j = 0; j < src.partHeight; ++j)
       std::memcpy(data + static_cast<std::size_t>(j) * stride,
-                  src.pixels.data() + static_cast<std::size_t>(j) * src.width,
-                  static_cast<std::size_t>(src.width) * 4);
+                  src.pixels.data() + static_cast<std::size_t>(j) * src.partWidth,
+                  static_cast<std::size_t>(src.partWidth) * 4);
     cairo_surface_mark_dirty(img);
     cairo_save(c.vector);
     cairo_rectangle(c.vector, std::min(x, x + w), std::min(y, y + h), aw, ah);
     cairo_clip(c.vector);
     cairo_translate(c.vector, x, y);
     cairo_scale(c.vector, static_cast<double>(w) / src.width, static_cast<double>(h) / src.height);
-    cairo_set_source_surface(c.vector, img, 0, 0);
+    cairo_set_source_surface(c.vector, img, src.left, src.top);
     cairo_pattern_set_filter(cairo_get_source(c.vector), CAIRO_FILTER_NEAREST);
     cairo_paint(c.vector);
     cairo_restore(c.vector);
@@ -473,8 +472,8 @@ void Combine(DC& dest, Canvas& c, const SourceImage& src, int x, int y, int w, i
         int i = cx - area.left;
         int si = static_cast<int>(static_cast<long long>(i) * src.width / aw);
         if (w < 0) si = src.width - 1 - si;
-        std::size_t k = static_cast<std::size_t>(sj) * src.width + si;
-        if (!src.present[k]) continue;
+        std::size_t k = 0;
+        if (!src.Find(si, sj, k)) continue;
         Pixel p = 0;
         if (brush && !BrushPixel(*brush, dest.st, c, cx - c.origin.x, cy - c.origin.y, p)) p = 0;
         Pixel& d = c.At(cx, cy);
@@ -490,17 +489,23 @@ void Combine(DC& dest, Canvas& c, const SourceImage& src, int x, int y, int w, i
 bool ReadSource(DC& source, const Canvas& sc, const DC& dest, const Canvas& dc, int sx, int sy,
                 int sw, int sh, SourceImage& out) {
   if (!sc.Raster() || sw <= 0 || sh <= 0) return false;
-  if (static_cast<long long>(sw) * sh > kMaxPixels) return false;
-  out.width = sw;
-  out.height = sh;
-  out.pixels.assign(static_cast<std::size_t>(sw) * sh, 0);
-  out.present.assign(static_cast<std::size_t>(sw) * sh, 0);
+  // Only the part of the rectangle inside the source's pixels is read.
+  const long long left = std::max<long long>(0, static_cast<long long>(sx) + sc.origin.x);
+  const long long top = std::max<long long>(0, static_cast<long long>(sy) + sc.origin.y);
+  const long long right = std::min<long long>(sc.width, static_cast<long long>(sx) + sc.origin.x + sw);
+  const long long bottom =
+      std::min<long long>(sc.height, static_cast<long long>(sy) + sc.origin.y + sh);
+  const int pw = static_cast<int>(std::max<long long>(0, right - left));
+  const int ph = static_cast<int>(std::max<long long>(0, bottom - top));
+  if (static_cast<long long>(pw) * ph > kMaxPixels) return false;
+  const int partLeft = pw ? static_cast<int>(left - sx - sc.origin.x) : 0;
+  const int partTop = ph ? static_cast<int>(top - sy - sc.origin.y) : 0;
+  out.Reset(sw, sh, partLeft, partTop, pw, ph);
   Pixel textColor = ToPixel(dest.st.text), bkColor = ToPixel(dest.st.bk);
   Pixel sourceBk = ToPixel(source.st.bk);
-  for (int j = 0; j < sh; ++j)
-    for (int i = 0; i < sw; ++i) {
-      int x = sx + i + sc.origin.x, y = sy + j + sc.origin.y;
-      if (x < 0 || y < 0 || x >= sc.width || y >= sc.height) continue;
+  for (int j = 0; j < ph; ++j)
+    for (int i = 0; i < pw; ++i) {
+      const int x = static_cast<int>(left) + i, y = static_cast<int>(top) + j;
       Pixel p = sc.base[static_cast<std::size_t>(y) * sc.stride + x] & 0x00FFFFFFu;
       if (sc.mono && !dc.mono && dc.Raster())
         p = p ? bkColor : textColor;
@@ -508,7 +513,7 @@ bool ReadSource(DC& source, const Canvas& sc, const DC& dest, const Canvas& dc, 
         p = p ? bkColor : textColor;
       else if (!sc.mono && dc.mono)
         p = p == sourceBk ? kWhite : kBlack;
-      std::size_t k = static_cast<std::size_t>(j) * sw + i;
+      std::size_t k = static_cast<std::size_t>(j) * pw + i;
       out.pixels[k] = p;
       out.present[k] = 1;
     }
@@ -541,8 +546,7 @@ BOOL Blit(HDC destDc, int x, int y, int w, int h, HDC sourceDc, int sx, int sy, 
   bool read = ReadSource(*source, sc, *dest, dc, std::min(s0.x, s1.x), std::min(s0.y, s1.y),
                          std::abs(srcW), std::abs(srcH), img);
   if (read) {
-    MergeForStretchMode(dest->st.stretchMode, img.pixels, img.present, img.width, img.height,
-                        std::abs(dw), std::abs(dh));
+    MergeForStretchMode(dest->st.stretchMode, img, std::abs(dw), std::abs(dh));
     // A negative width or height covers the pixels from x + w + 1 to x.
     int left = dw < 0 ? d0.x + dw + 1 : d0.x, top = dh < 0 ? d0.y + dh + 1 : d0.y;
     int ow = std::abs(dw), oh = std::abs(dh);
@@ -557,10 +561,7 @@ BOOL Blit(HDC destDc, int x, int y, int w, int h, HDC sourceDc, int sx, int sy, 
 SourceImage FromDib(const DibView& v, int sx, int syBottom, int sw, int sh, const DC& dest,
                     const Canvas& c) {
   SourceImage img;
-  img.width = sw;
-  img.height = sh;
-  img.pixels.assign(static_cast<std::size_t>(sw) * sh, 0);
-  img.present.assign(static_cast<std::size_t>(sw) * sh, 0);
+  img.Reset(sw, sh, 0, 0, sw, sh);
   (void)dest;
   for (int j = 0; j < sh; ++j) {
     const BYTE* row = v.Row(syBottom + sh - 1 - j);
@@ -818,8 +819,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
   Canvas c;
   if (!OpenCanvas(*d, c)) return sh;
   SourceImage img = FromDib(v, part.sx, part.syBottom, part.sw, part.sh, *d, c);
-  MergeForStretchMode(d->st.stretchMode, img.pixels, img.present, img.width, img.height,
-                      std::abs(part.dw), std::abs(part.dh));
+  MergeForStretchMode(d->st.stretchMode, img, std::abs(part.dw), std::abs(part.dh));
   Combine(*d, c, img, part.dx, part.dy, part.dw, part.dh, rop);
   CloseCanvas(c);
   return sh;

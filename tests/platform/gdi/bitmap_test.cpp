@@ -219,6 +219,47 @@ TEST_F(BitmapTest, StretchBltScalesAndMirrors) {
   EXPECT_EQ(dest.Row(0, 4), "..##");
 }
 
+// A blit reads only the pixels the source has, however large the source
+// rectangle: the destination outside them stays as it was ('?' is the grey
+// it starts with), and a rectangle far larger than any bitmap is drawn, not
+// refused.
+TEST_F(BitmapTest, BlitsReadOnlyTheSourcesOwnPixels) {
+  MemDC src(4, 1);
+  SetPixel(src, 0, 0, RGB(0, 0, 0));  // "#..."
+  auto grey = [](const MemDC& m, int w) {
+    RECT r{0, 0, w, 1};
+    HBRUSH b = CreateSolidBrush(RGB(128, 128, 128));
+    FillRect(m, &r, b);
+    DeleteObject(b);
+  };
+  struct Case {
+    int x, w, sx, sw;
+    int mode;
+    BOOL result;
+    const char* row;
+  };
+  const Case cases[] = {
+      {2, 20000, 0, 20000, COLORONCOLOR, TRUE, "??#...??????"},
+      {0, 10, -3, 10, COLORONCOLOR, TRUE, "???#...?????"},
+      {0, 12, -4, 8, COLORONCOLOR, TRUE, "??????##...."},  // stretched by 3/2
+      {7, -8, -4, 8, COLORONCOLOR, TRUE, "...#????????"},  // mirrored
+      {0, 3, 0, 100000000, BLACKONWHITE, TRUE, "#???????????"},  // all on the first pixel
+      {0, 3, 0, 100000000, WHITEONBLACK, TRUE, ".???????????"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    MemDC dest(12, 1);
+    grey(dest, 12);
+    SetStretchBltMode(dest, c.mode);
+    EXPECT_EQ(StretchBlt(dest, c.x, 0, c.w, 1, src, c.sx, 0, c.sw, 1, SRCCOPY), c.result);
+    EXPECT_EQ(dest.Row(0, 12), c.row);
+  }
+  MemDC dest(12, 1);
+  grey(dest, 12);
+  EXPECT_TRUE(BitBlt(dest, 5, 0, 30000, 30000, src, 0, 0, SRCCOPY));
+  EXPECT_EQ(dest.Row(0, 12), "?????#...???");
+}
+
 TEST_F(BitmapTest, DamagedDibHeadersAreRefused) {
   struct Case {
     const char* what;
