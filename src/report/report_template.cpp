@@ -492,6 +492,17 @@ void CompileReportTemplate() {
   bool firstBodyLine = true;
   ProgramPromptError = 0;
 
+  // The footer: the lines after the "^E" line into the page footer
+  // table, laid out by the loader from the report's first record.
+  auto layOutFooter = [&]() {
+    const DWORD saved = CurrentRecordPos();
+    SetCurrentRecordPos(CurrentReportPos);
+    FetchRecordDirect();
+    LayoutFooterLines();
+    SetCurrentRecordPos(saved);
+    FetchRecordDirect();
+  };
+
   auto startBody = [&]() {
     bodyStarted = true;
     const DWORD saved = CurrentRecordPos();
@@ -652,6 +663,7 @@ void CompileReportTemplate() {
             continue;
           case 'E':
             ended = true;
+            layOutFooter();
             continue;
           default:
             if (code == '0' || (code >= '2' && code <= '9')) {

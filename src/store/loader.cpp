@@ -92,6 +92,10 @@ struct LoaderState {
 
   LineTarget target = LineTarget::Document;
   bool endAtCaretDot = false;  // "^." ends the load (report layouts)
+  // Footer layout: lines are passed over (their formats still apply) up to
+  // and including the line that begins with "^E".
+  bool beforeFooter = false;
+  bool footerMarkLine = false;  // the line being read begins with "^E"
   int sectionType = 1;
   int sectionLimit = 0;
   int lineCount = 0;
@@ -463,7 +467,9 @@ void EndLine() {
   L.text[L.length] = 0;
   const bool toSection = L.target == LineTarget::Section;
   if ((!toSection && L.lineCount >= kMaxLoadedLines) ||
-      (toSection && L.lineCount >= L.sectionLimit)) {
+      (toSection && (L.beforeFooter || L.lineCount >= L.sectionLimit))) {
+    if (L.footerMarkLine) L.beforeFooter = false;
+    L.footerMarkLine = false;
     // Dropped: the state still moves on to the next line.
     LineBuffer scratch{};
     FinishLoadedLine(scratch);
@@ -589,6 +595,14 @@ void SkipToDocumentEnd(DWORD& steps, DWORD limit) {
 
 enum class RecordEnd { Next, EndOfDocument };
 
+// Before a report's footer: notes whether the line at `i` begins, after
+// its blanks, with "^E".
+void NoteFooterMark(const BYTE* text, std::size_t n, std::size_t i) {
+  if (!L.beforeFooter) return;
+  while (i < n && (text[i] == ' ' || IsBlankCode(text[i]))) i += text[i] == 27 ? 2 : 1;
+  L.footerMarkLine = i + 1 < n && text[i] == '^' && (text[i + 1] == 'E' || text[i + 1] == 'e');
+}
+
 // One record's text into lines; `skipFirstLine` for the first record of a
 // report layout, whose first line is its name.
 RecordEnd LoadRecordText(bool skipFirstLine) {
@@ -610,6 +624,7 @@ RecordEnd LoadRecordText(bool skipFirstLine) {
     if (i < n && text[i] == kLineBreak) ++i;
     L.lineCounter = 1;
   }
+  NoteFooterMark(text, n, i);
   bool overflow = false;
   while (i < n && text[i] > 1 && !L.stopped) {
     if (L.endAtCaretDot && text[i] == '^' && i + 1 < n && text[i + 1] == '.') {
@@ -634,6 +649,7 @@ RecordEnd LoadRecordText(bool skipFirstLine) {
       L.expansionOffset = 0;
       ++L.lineCounter;
       ++i;
+      NoteFooterMark(text, n, i);
       continue;
     }
     if (IsBlankCode(b)) {
@@ -1005,6 +1021,7 @@ void LayoutSectionLines(int type, int limit, bool endAtCaretDot) {
   L.sectionType = type;
   L.sectionLimit = std::min(limit, kSectionLineLimit);
   L.endAtCaretDot = endAtCaretDot;
+  L.beforeFooter = type == 2;
   FreeSectionLines(type);
   gSectionCounts[type - 1] = 0;
   ResetLoaderFormat();

@@ -92,6 +92,8 @@ void FinishLoadedLine(LineBuffer& line);
 // Section lines of a report template (the template's record current): up
 // to `count` page header lines from the second line of the template.
 void LayoutHeaderLines(int count);
-// The page footer lines: the template's lines after the first, up to a line
-// that begins with "^.".
+// The page footer lines: the template's lines after the line that begins
+// with "^E", up to a line that begins with "^.". The lines before it are
+// passed over with their formats, so the footer starts in the formats in
+// force at the "^E" line. A template without a "^E" line has no footer.
 void LayoutFooterLines();

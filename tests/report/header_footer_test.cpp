@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "report/header_footer.h"
+#include "report/report_commands.h"
+#include "search/search_engine.h"
 #include "report_support.h"
 #include "store/dates.h"
 #include "store/docfile.h"
@@ -135,6 +137,53 @@ TEST_F(HeaderFooterTest, AReportHeaderSectionReplacesThePlainTexts) {
   LastLine = 0;
   EXPECT_EQ(ExpandHeaderLines(), 0);
   EXPECT_EQ(LineText(0), "Adressen 1");
+}
+
+constexpr char kFooterReportFile[] = R"(file windows
+pagefooter "Fuss der Datei"
+set fileWidePage 1
+document
+  text "NAME[ Meier"
+document
+  text "NAME[ Schulz"
+report
+  text "Liste\nAdressen\nNAME[\n^E\n^CSeite ^P von ^N\n^.\nNAME["
+)";
+
+// The lines after "^E" become the report's page footer: they replace the
+// file's plain footer, go with the output into the results window, and
+// print with their codes expanded.
+TEST_F(HeaderFooterTest, AReportFooterSectionIsLaidOutFromItsOwnLines) {
+  StartWith(kFooterReportFile);
+  ASSERT_EQ(Compile("Liste"), "NAME[|{SHOW NAME[|");
+  ASSERT_EQ(gSectionCounts[0], 1);
+  ASSERT_EQ(gSectionCounts[1], 1);
+  LineBuffer* stored = LockSectionLine(0, 2);
+  ASSERT_NE(stored, nullptr);
+  LineBuffer line = *stored;
+  UnlockSectionLine(0, 2);
+  EXPECT_EQ(Text(line), "^CSeite ^P von ^N");
+  PrintPageNumber = 2;
+  PrintPageCount = 3;
+  BYTE alignment = 2;
+  ExpandLineCodes(&line, alignment, false);
+  EXPECT_EQ(Text(line), "Seite 2 von 3");
+  EXPECT_EQ(alignment, 3);
+  PrintPageNumber = PrintPageCount = 1;
+
+  // The run: the results window carries the sections, the source window
+  // none.
+  const HWND source = CurrentDocWindow;
+  RunNamedReport(FrameWindow, "Liste");
+  session_.PumpUntilIdle();
+  ASSERT_EQ(CurrentDocWindow, ResultsWindow);
+  ASSERT_NE(CurrentDocWindow, source);
+  EXPECT_EQ(gSectionCounts[1], 1);
+  HDC dc = GetDC(CurrentDocWindow);
+  const int footer = GetHeaderFooterHeight(dc, FALSE);
+  EXPECT_GT(footer, 0);
+  EXPECT_EQ(DrawHeaderFooter(dc, 0, 0, nullptr, FALSE), footer);
+  ReleaseDC(CurrentDocWindow, dc);
 }
 
 }  // namespace

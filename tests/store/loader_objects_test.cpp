@@ -482,9 +482,46 @@ TEST_F(SectionLinesTest, HeaderLinesOfAReportTemplate) {
 }
 
 TEST_F(SectionLinesTest, FooterLinesEndAtCaretDot) {
-  OpenTemplate("Vorlage\\nFuss 1\\nFuss 2\\n^.\\nnicht");
+  OpenTemplate("Vorlage\\nNAME[\\n^E\\nFuss 1\\nFuss 2\\n^.\\nnicht");
   LayoutFooterLines();
   EXPECT_EQ(gSectionCounts[1], 2);
+}
+
+// The footer starts behind its "^E" line, also when blanks lead it in or
+// it stands in a later record, and in the formats the lines before it set.
+TEST_F(SectionLinesTest, FooterLinesFollowTheirCaretELine) {
+  struct Case {
+    std::string text;
+    std::string entries;
+    std::vector<std::string> footer;
+    BYTE bold;
+  };
+  const std::vector<Case> cases = {
+      {"Vorlage\\nKopf\\nNAME[\\n^E\\nFuss 1\\nFuss 2\\n^.\\nORT[ x",
+       "entry line=2 col=0 style=1\n", {"Fuss 1", "Fuss 2"}, 1},
+      {"Vorlage\\nNAME[\\n   ^e\\nSeite ^P\\n^.", "", {"Seite ^P"}, 0},
+      {"Vorlage\\nNAME[\\n^E\"\nrecord\ntext \"Fuss\\n^.", "", {"Fuss"}, 0},
+      {"Vorlage\\nKopf\\nNAME[\\n^.\\nFuss", "", {}, 0},
+      {"Vorlage\\nNAME[ ^E\\nFuss\\n^.", "", {}, 0},
+  };
+  for (const Case& c : cases) {
+    OpenTemplate(c.text, c.entries);
+    LayoutFooterLines();
+    std::vector<std::string> footer;
+    for (int i = 0; i < gSectionCounts[1]; ++i) {
+      LineBuffer* line = LockSectionLine(i, 2);
+      ASSERT_NE(line, nullptr) << c.text;
+      footer.emplace_back(line->text);
+      if (i == 0) {
+        EXPECT_EQ(line->attributes.bold, c.bold) << c.text;
+      }
+      UnlockSectionLine(i, 2);
+    }
+    EXPECT_EQ(footer, c.footer) << c.text;
+    FreeSectionLineTables();
+    if (DocFileHandle > 0) _lclose(DocFileHandle);
+    DocFileHandle = 0;
+  }
 }
 
 TEST_F(LoaderObjectsTest, ReportLayoutModeSkipsTheNameAndEndsAtCaretDot) {
