@@ -225,13 +225,9 @@ int BuildPlainTextLines(LPCSTR text, LineBuffer* out, int capacity) {
           case '@':
             break;
           case 'B':
-            style.bold = 1;
-            break;
           case 'I':
-            style.italic = 1;
-            break;
           case 'U':
-            style.underline = 1;
+            SwitchOnStyleLetter(static_cast<char>(u), style);
             break;
           case 'K':
             style.strikeOut = 1;

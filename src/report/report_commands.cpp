@@ -22,7 +22,6 @@ namespace {
 constexpr char kMissingLinkTarget[] =
     "Die Hypertext-Verkn\xFCpfung verweist auf eine nicht existierende Datei.";
 constexpr char kProductName[] = "Noctil";
-constexpr std::size_t kLinkNameOffset = 2;
 constexpr std::size_t kLinkNameLength = 31;
 
 // The name a report link posts, copied so that it outlives the line it
@@ -55,14 +54,17 @@ void RunSelectedReport(HWND) {
   if (OutputRedirection != 'D') ReturnToDocument(RunReturnPos);
 }
 
-void ReportLinkCommand(HWND frame, const BYTE* hyperlinkRecord) {
-  if (!hyperlinkRecord || !CanLeaveDocument()) return;
+void ReportLinkCommand(HWND frame, LPCSTR reportName) {
+  if (!reportName || !CanLeaveDocument()) return;
   StopNetworkTimers();
-  const char* name = reinterpret_cast<const char*>(hyperlinkRecord + kLinkNameOffset);
-  const std::size_t n = strnlen(name, kLinkNameLength);
-  std::memcpy(PostedReportName, name, n);
+  const std::size_t n = strnlen(reportName, kLinkNameLength);
+  std::memmove(PostedReportName, reportName, n);
   PostedReportName[n] = 0;
   PostMessage(frame, WM_COMMAND, kRunNamedReportCommand, reinterpret_cast<LPARAM>(PostedReportName));
+}
+
+bool IsPostedReportName(LPARAM lParam) {
+  return reinterpret_cast<LPCSTR>(lParam) == PostedReportName;
 }
 
 void RunNamedReport(HWND frame, LPCSTR name) {

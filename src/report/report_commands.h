@@ -36,12 +36,16 @@ BOOL REPORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Compiles the report at CurrentReportPos and runs it into a new results
 // window (or the export that is open).
 void RunSelectedReport(HWND owner);
-// The report hyperlinks: a report of this file (the name at offset 2 of
-// the link's record, at most 31 characters) posts kRunNamedReportCommand
-// with a copy of the name; that command runs the named report, or shows
-// the missing-file message when the file has no report of that name.
+// The report hyperlinks (the frame's link commands, view/hyperlinks.h,
+// come here): a report link, in this file or in the other file once that
+// is up, asks whether the document may be left, stops the network timers
+// and posts kRunNamedReportCommand with a copy of the name (at most 31
+// characters); that command runs the named report, or shows the
+// missing-file message when the file has no report of that name.
 constexpr WPARAM kReportLinkCommand = 29875;
 constexpr WPARAM kReportInOtherFileCommand = 29876;
 constexpr WPARAM kRunNamedReportCommand = 29877;
-void ReportLinkCommand(HWND frame, const BYTE* hyperlinkRecord);
+void ReportLinkCommand(HWND frame, LPCSTR reportName);
+// True when `lParam` is the copy that ReportLinkCommand posted.
+bool IsPostedReportName(LPARAM lParam);
 void RunNamedReport(HWND frame, LPCSTR name);

@@ -95,13 +95,10 @@ BOOL REPORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       CenterOverFrame(dialog, 0);
-      // Command 7100 and the print command open the dialog in run mode;
-      // the export opens it without.
+      // Command 7100 and the print command open the dialog in run mode
+      // (ReportRunMode set, CurrentReportPos cleared); the export opens it
+      // without. Cancel goes back to the document shown now.
       RunReturnPos = DocumentStartPos;
-      if (ReportRunState.running) {
-        CurrentReportPos = 0;
-        ReportRunMode = 1;
-      }
       FillReportList(dialog);
       const int count =
           static_cast<int>(SendDlgItemMessage(dialog, kReportNameCombo, CB_GETCOUNT, 0, 0));

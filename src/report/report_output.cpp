@@ -752,13 +752,9 @@ LPCSTR ApplyStyleLetters(LPCSTR p, TextStyle& style) {
         style.normal = 1;
         break;
       case 'B':
-        style.bold = 1;
-        break;
       case 'I':
-        style.italic = 1;
-        break;
       case 'U':
-        style.underline = 1;
+        SwitchOnStyleLetter(c, style);
         break;
       case 'S': {
         const char next = upper(p[1]);

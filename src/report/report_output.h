@@ -96,6 +96,25 @@ void CloseLineAttributes(LineBuffer* line, int position);
 // when the line's list is full).
 int CountLineRuns(const LineBuffer* line);
 void AppendLineRun(LineBuffer* line, int column, BYTE code, BYTE value);
+// Switches on the style an upper-case letter names in a TextStyle or a
+// line's attributes: B bold, I italic, U underline. False for any other
+// letter.
+template <class Style>
+bool SwitchOnStyleLetter(char letter, Style& style) {
+  switch (letter) {
+    case 'B':
+      style.bold = 1;
+      return true;
+    case 'I':
+      style.italic = 1;
+      return true;
+    case 'U':
+      style.underline = 1;
+      return true;
+    default:
+      return false;
+  }
+}
 // A colour number of the settings ("Font Color", "Font Bk Color"): 1 to
 // 16, else the fallback.
 BYTE SettingColour(int value, BYTE fallback);

@@ -10,6 +10,7 @@
 
 #include "querydlg/query_dialogs.h"
 #include "report/header_footer.h"
+#include "report/report_documents.h"
 #include "search/engine_internal.h"
 #include "search/result_navigator.h"
 #include "shell/frame.h"
@@ -423,10 +424,20 @@ void RunSearch() {
   EndSearchProgress();
   SearchRunning = 0;
   HypertextSearchFlag = 0;
+  if (ReportOutputMode && CurrentDocWindow) {
+    // A report read its template records: the source window's own state
+    // comes back, and the cache holds none of the report's records.
+    ActivateDocWindow(CurrentDocWindow);
+    EmptyRecordCache();
+  }
   CloseWorkFiles();
   if (!MultiFileSearch) MessageBox(CurrentDocWindow, kNothingFound, kProductName, MB_OK);
   CurrentDocNumber = number;
   SearchWindow.invalidate();
+  if (ReportOutputMode) {
+    // The document shown when the report run started is current again.
+    ReturnToDocument(RunReturnPos);
+  }
   if (MultiFileSearch && FrameWindow) PostMessage(FrameWindow, WM_COMMAND, 32123, 0);
 }
 

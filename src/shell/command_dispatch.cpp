@@ -10,6 +10,7 @@
 
 #include "querydlg/query_dialogs.h"
 #include "report/report_commands.h"
+#include "report/report_documents.h"
 #include "search/result_navigator.h"
 #include "search/search_engine.h"
 #include "shell/about_box.h"
@@ -356,6 +357,11 @@ LRESULT OnRunReport(HWND frame, WPARAM, LPARAM) {
   ReportRunState.sourceWindow = CurrentDocWindow;
   ReportRunState.dialogOpen = 1;
   ReportRunState.running = 1;
+  // The dialog chooses the report afresh; Cancel goes back to this
+  // document.
+  CurrentReportPos = 0;
+  RunReturnPos = DocumentStartPos;
+  ReportRunMode = 1;
   KillTimer(frame, 3);
   KillTimer(frame, 4);
   // A dialog that could not be made (-1) chose nothing, like Cancel.
@@ -374,9 +380,11 @@ LRESULT OnRunReport(HWND frame, WPARAM, LPARAM) {
       } else {
         RunSelectedReport(frame);
       }
-      RestoreQueryOptions();
     }
   }
+  // The search options the report's command text set go back.
+  if (HaveDocWindow()) RestoreQueryOptions();
+  ReportRunMode = 0;
   ReportRunState.running = 0;
   return 0;
 }

@@ -61,7 +61,6 @@ constexpr char kUrlOpener[] = "xdg-open";
 // reload cannot free them under the command.
 HyperlinkRecord gLinkInFlight{};
 std::array<char, kLinkNameSize> gBookmarkInFlight{};
-std::array<char, kLinkFieldSize> gReportInFlight{};
 // The document number command 29878 shows.
 DWORD gResultSourceNumber = 0;
 
@@ -147,12 +146,6 @@ void GoToBookmark(LPCSTR name) {
     CurrentDocNumber = 0;
   }
   RefreshAfterJump();
-}
-
-void PostReportByName(LPCSTR name) {
-  lstrcpyn(gReportInFlight.data(), name, static_cast<int>(gReportInFlight.size()));
-  PostMessage(FrameWindow, WM_COMMAND, kCmdRunReportByName,
-              reinterpret_cast<LPARAM>(gReportInFlight.data()));
 }
 
 // A program's file name and extension: what follows the last directory
@@ -468,9 +461,7 @@ void HandleLinkCommand(HWND, WPARAM id, LPARAM lParam) {
       const HyperlinkRecord* link = PostedLink(lParam, HyperlinkKind::Report);
       if (!link || !CurrentDocWindow) return;
       SetJumpLabel(Text(kStrRun, "Ausführen ").c_str(), link->first.data());
-      CanLeaveDocument();
-      StopNetworkTimers();
-      PostReportByName(link->first.data());
+      ReportLinkCommand(FrameWindow, link->first.data());
       return;
     }
     case kCmdOtherFileReport: {
@@ -481,15 +472,14 @@ void HandleLinkCommand(HWND, WPARAM id, LPARAM lParam) {
       SaveActiveContext();
       if (!OpenLinkedFile(copy.second.data())) return;
       FlushInputMessages();
-      CanLeaveDocument();
-      StopNetworkTimers();
       SaveActiveContext();
-      PostReportByName(copy.first.data());
+      // The report is run in the file just brought up.
+      ReportLinkCommand(FrameWindow, copy.first.data());
       return;
     }
     case kCmdRunReportByName:
-      if (reinterpret_cast<LPCSTR>(lParam) != gReportInFlight.data() || !CurrentDocWindow) return;
-      RunNamedReport(FrameWindow, gReportInFlight.data());
+      if (!IsPostedReportName(lParam) || !CurrentDocWindow) return;
+      RunNamedReport(FrameWindow, reinterpret_cast<LPCSTR>(lParam));
       return;
     case kCmdShowDocumentAt:
       if (!CurrentDocWindow) return;
