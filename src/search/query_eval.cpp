@@ -19,6 +19,7 @@
 #include "shell/statusline.h"
 #include "store/docfile.h"
 #include "store/docformat.h"
+#include "store/linestore.h"
 #include "store/navigation.h"
 #include "store/record_cache.h"
 
@@ -173,6 +174,42 @@ int RunGroupEndCommands() {
     }
   }
   return OutputProduced ? 1 : 0;
+}
+
+// The report lines before a document's evaluation, so that a group break
+// found after the document wrote can take its lines back: the document is
+// evaluated again after the group's end lines, and the delimited list
+// drops such output the same way (the page buffer is emptied at the top
+// of every pass).
+struct OutputMark {
+  bool valid = false;
+  int lines = 0;
+  WORD row = 0;
+};
+
+int ReportLineCount() {
+  return LineRecordHandle(LastLine) != 0 ? LastLine + 1 : 0;
+}
+
+// Only a fresh document whose output starts on new lines can be taken back.
+OutputMark MarkOutput() {
+  OutputMark m;
+  if (CommaListMode || CommandError || PageResume || !(OutputFlags & kListOutput)) return m;
+  m.lines = ReportLineCount();
+  m.row = OutputRow;
+  m.valid = OutputRow >= m.lines;
+  return m;
+}
+
+void TakeBackOutput(const OutputMark& m) {
+  if (!m.valid || !OutputProduced) return;
+  const int count = ReportLineCount();
+  if (count <= m.lines) return;
+  ReleaseOutputLine();
+  for (int i = count - 1; i >= m.lines; --i) DeleteLine(i);
+  LastLine = m.lines > 0 ? m.lines - 1 : 0;
+  OutputRow = m.row;
+  OutputProduced = 0;
 }
 
 enum class Step { Next, Again, Return, Exhausted, GroupPasses };
@@ -412,6 +449,7 @@ top:
     // The first line of this document's output is marked as its start.
     if (!resumed) DocumentOutputStart = 1;
     TotalsFilled = 0;
+    const OutputMark mark = MarkOutput();
     const int r = EvaluateDocument();
     // Once a document of the group has written its values, a detail
     // listing prints the group's keys again only after the next group end.
@@ -439,6 +477,7 @@ top:
         continue;
       case kCmdGroupBreak:
         CommandError = kCmdNone;
+        TakeBackOutput(mark);
         goto top;
       default:
         if (CommandError == kCmdSortTaken && IsUserBreak()) {

@@ -249,6 +249,24 @@ TEST_F(GroupSourceTest, ADetailLineComesFromItsDocumentAndAGroupEndFromTheNext) 
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
+TEST_F(GroupSourceTest, WhatADocumentWroteBeforeItsGroupBreakIsWrittenAfterTheGroupsEnd) {
+  ASSERT_EQ(Start(MakeFile("gruppen.qel", kGroupFile)), 1);
+  const std::vector<DWORD> docs = DocumentPositions();
+  ASSERT_EQ(docs.size(), 3u);
+  std::snprintf(QueryText, QueryTextCapacity(), "%s",
+                "{SHOW BETRAG[} {BRE ORT[} {FOOT 1 'Ende'} {DET}");
+  RunQuery();
+  session_.PumpUntilIdle();
+  // The third document's value, written before its place broke the group,
+  // is taken back and written again after the group's end line.
+  EXPECT_EQ(SourcedLines(), (std::vector<SourcedLine>{{"10 Berlin ", docs[0], true},
+                                                      {"20.5 ", docs[1], true},
+                                                      {"Ende ", docs[2], false},
+                                                      {"5 Hamburg ", docs[2], true},
+                                                      {"Ende ", docs[2], false}}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
 TEST_F(GroupSourceTest, AGroupResultComesFromTheLastDocumentOfItsGroup) {
   ASSERT_EQ(Start(MakeFile("gruppen.qel", kGroupFile)), 1);
   const std::vector<DWORD> docs = DocumentPositions();
