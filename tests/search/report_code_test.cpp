@@ -91,4 +91,11 @@ TEST_F(ReportCodeTest, ALayoutWithoutSelectionRunsOverEveryDocumentWithItsFields
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
+TEST_F(ReportCodeTest, AMissingFieldEndsTheLayoutUnlessItIsOptional) {
+  EXPECT_EQ(Lists("{SHOW NAME[|OPT COL 40 SHOW TELEFON[|OPT COL 80 SHOW ORT[|"), kNamesAndPlaces);
+  EXPECT_EQ(Lists("{SHOW NAME[|COL 40 SHOW TELEFON[|COL 80 SHOW ORT[|"),
+            (Lines{"\"Meier\"", "\"Weber\"", "\"Schulz\""}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
 }  // namespace
