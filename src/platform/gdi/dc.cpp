@@ -94,7 +94,7 @@ bool OpenCanvas(DC& d, Canvas& c) {
       c.width = t.surface->Width();
       c.height = t.surface->Height();
       c.origin = t.origin;
-      c.clip = t.visible;
+      c.clip = std::move(t.visible);
       if (d.hasVisClip) {
         RectRegion v = d.visClip;
         v.Offset(c.origin.x, c.origin.y);

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -529,11 +530,12 @@ bool Inked(const Placed& a, const Placed& b) {
 // images, as the mask they would be drawn on holds them: each glyph's own
 // image where no other glyph inks the same pixel, and where two do, the
 // sum of their coverages up to full. Then the lines are drawn over them
-// fully covering, in the text colour. All within `area` (canvas pixels).
+// fully covering, in the text colour. All within the `partCount` rectangles
+// `parts` (canvas pixels), whose bounds are `bounds`.
 // False, with nothing drawn, when a glyph has no kept image.
 bool DrawKeptGlyphs(const DC& d, Canvas& c, const Realized& r, const cairo_glyph_t* glyphs,
-                    const BYTE* text, int count, const RectRegion& area, const RECT* lineRects,
-                    int lineCount) {
+                    const BYTE* text, int count, const RECT* parts, int partCount,
+                    const RECT& bounds, const RECT* lineRects, int lineCount) {
   if (r.ppem > kKeptGlyphPpem) return false;
   cairo_scaled_font_t* sf = ScaledFont(r, c.mono);
   struct Placed {
@@ -567,7 +569,7 @@ bool DrawKeptGlyphs(const DC& d, Canvas& c, const Realized& r, const cairo_glyph
     }
   }
   // Where glyphs meet, they are summed on a mask of the inked box first.
-  const RECT box = Intersection(inked, area.BoundingBox());
+  const RECT box = Intersection(inked, bounds);
   const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
   unsigned char* sum = nullptr;
   if (meet && boxWidth > 0 && boxHeight > 0) {
@@ -593,7 +595,7 @@ bool DrawKeptGlyphs(const DC& d, Canvas& c, const Realized& r, const cairo_glyph
     }
   }
   const Pixel color = CanvasColor(c, d.st.text);
-  for (const RECT& part : area.Rects()) {
+  for (const RECT& part : std::span(parts, static_cast<std::size_t>(partCount))) {
     if (sum) {
       const RECT on = Intersection(part, box);
       for (int yy = on.top; yy < on.bottom; ++yy)
@@ -627,7 +629,9 @@ bool DrawKeptGlyphs(const DC& d, Canvas& c, const Realized& r, const cairo_glyph
 void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, const BYTE* text,
                 int count, const int* dx, const RECT* clip) {
   if (count <= 0) return;
-  std::vector<cairo_glyph_t> glyphs(static_cast<std::size_t>(count));
+  // Kept from call to call: a line of text costs no allocation.
+  static std::vector<cairo_glyph_t> glyphs;
+  glyphs.resize(static_cast<std::size_t>(count));
   std::string utf8;
   std::vector<cairo_text_cluster_t> clusters;
   int pen = x;
@@ -681,10 +685,28 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   }
   RECT canvasBox = box;
   OffsetRect(&canvasBox, c.origin.x, c.origin.y);
-  RectRegion area(canvasBox);
-  area.Intersect(c.clip);
-  if (area.IsEmpty()) return;
-  RECT b = area.BoundingBox();
+  // The parts of the box inside the canvas's clip, and their bounds.
+  constexpr std::size_t kFewParts = 8;
+  RECT few[kFewParts];
+  RectRegion many;
+  const RECT* parts = few;
+  int partCount = 0;
+  if (c.clip.Rects().size() <= kFewParts) {
+    for (const RECT& inside : c.clip.Rects()) {
+      const RECT part = Intersection(canvasBox, inside);
+      if (!RectRegion::Empty(part)) few[partCount++] = part;
+    }
+  } else {
+    many = RectRegion(canvasBox);
+    many.Intersect(c.clip);
+    parts = many.Rects().data();
+    partCount = static_cast<int>(many.Rects().size());
+  }
+  if (!partCount) return;
+  RECT b = parts[0];
+  for (int k = 1; k < partCount; ++k)
+    b = RECT{std::min(b.left, parts[k].left), std::min(b.top, parts[k].top),
+             std::max(b.right, parts[k].right), std::max(b.bottom, parts[k].bottom)};
   {
     // The underline and strike-out bars in canvas pixels.
     RECT bars[2];
@@ -698,7 +720,7 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
       const int top = baseline - r.strikePos + c.origin.y;
       bars[barCount++] = RECT{from, top, to, top + r.lineThickness};
     }
-    if (DrawKeptGlyphs(d, c, r, glyphs.data(), text, count, area, bars, barCount)) {
+    if (DrawKeptGlyphs(d, c, r, glyphs.data(), text, count, parts, partCount, b, bars, barCount)) {
       c.Touch(b);
       return;
     }
@@ -735,7 +757,7 @@ void DrawGlyphs(const DC& d, Canvas& c, const Realized& r, int x, int baseline, 
   int stride = cairo_image_surface_get_stride(mask);
   Pixel color = CanvasColor(c, d.st.text);
   if (data) {
-    for (const RECT& part : area.Rects())
+    for (const RECT& part : std::span(parts, static_cast<std::size_t>(partCount)))
       for (int yy = part.top; yy < part.bottom; ++yy) {
         const unsigned char* row = data + static_cast<std::size_t>(yy - b.top) * stride;
         Pixel* out = &c.At(0, yy);

@@ -504,6 +504,7 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
   minPos = Clamp(minPos, -kRangeLimit - 1, kRangeLimit);
   maxPos = Clamp(maxPos, -kRangeLimit - 1, kRangeLimit);
   if (maxPos < minPos) std::swap(minPos, maxPos);
+  const bool same = s->min == minPos && s->max == maxPos && s->pos == Clamp(s->pos, minPos, maxPos);
   s->min = minPos;
   s->max = maxPos;
   s->pos = Clamp(s->pos, minPos, maxPos);
@@ -511,7 +512,8 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     SetBarStyle(hwnd, bar, maxPos > minPos);
     if (!PeekWindow(hwnd)) return;
   }
-  if (redraw) Redraw(hwnd, bar);
+  // A bar whose range and position stay as they were looks as it did.
+  if (redraw && !same) Redraw(hwnd, bar);
 }
 
 void GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos) {

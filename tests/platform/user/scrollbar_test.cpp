@@ -65,6 +65,29 @@ TEST_F(ScrollBarTest, WindowBarRangeAndPositionRules) {
   EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
 }
 
+// Setting the range a bar already has leaves it as it is drawn; a new
+// range, or one that moves the position, draws it again.
+TEST_F(ScrollBarTest, AnUnchangedRangeIsNotDrawnAgain) {
+  HWND bar = CreateWindow("scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 16, 120,
+                          parent, HMENU(7), HINSTANCE(), nullptr);
+  ASSERT_TRUE(bar);
+  SetScrollRange(bar, SB_CTL, 0, 50, TRUE);
+  SetScrollPos(bar, SB_CTL, 20, TRUE);
+  RECT update{};
+  ValidateRect(bar, nullptr);
+  SetScrollRange(bar, SB_CTL, 0, 50, TRUE);
+  EXPECT_FALSE(GetUpdateRect(bar, &update, FALSE)) << "the same range";
+  SetScrollRange(bar, SB_CTL, 0, 60, TRUE);
+  EXPECT_TRUE(GetUpdateRect(bar, &update, FALSE)) << "a longer range";
+  ValidateRect(bar, nullptr);
+  SetScrollRange(bar, SB_CTL, 0, 10, TRUE);
+  EXPECT_TRUE(GetUpdateRect(bar, &update, FALSE)) << "the position moves into the range";
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+  ValidateRect(bar, nullptr);
+  SetScrollRange(bar, SB_CTL, 0, 30, FALSE);
+  EXPECT_FALSE(GetUpdateRect(bar, &update, FALSE)) << "no redraw asked for";
+}
+
 TEST_F(ScrollBarTest, ControlArrowClickAndThumbDrag) {
   HWND bar = CreateWindow("scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 16, 120,
                           parent, HMENU(WORD(7)), HINSTANCE(), nullptr);
