@@ -230,55 +230,51 @@ class GroupSourceTest : public ProgramSearchTest {
   }
 };
 
-TEST_F(GroupSourceTest, ADetailLineComesFromItsDocumentAndAGroupEndFromTheNext) {
+TEST_F(GroupSourceTest, GroupLinesTakeTheirSourceAndRecordFromTheGroup) {
   ASSERT_EQ(Start(MakeFile("gruppen.qel", kGroupFile)), 1);
   const std::vector<DWORD> docs = DocumentPositions();
   ASSERT_EQ(docs.size(), 3u);
-  std::snprintf(QueryText, QueryTextCapacity(), "%s",
-                "{BRE ORT[} {SHOW BETRAG[} {FOOT 1 'Ende'} {DET}");
-  RunQuery();
-  session_.PumpUntilIdle();
-  // The group's key heads its first line. A group's end lines belong to
-  // the record of its last document; they are written while the next
-  // document is evaluated.
-  EXPECT_EQ(SourcedLines(), (std::vector<SourcedLine>{{"Berlin 10 ", docs[0], true},
-                                                      {"20.5 ", docs[1], true},
-                                                      {"Ende ", docs[2], false},
-                                                      {"Hamburg 5 ", docs[2], true},
-                                                      {"Ende ", docs[2], false}}));
-  EXPECT_EQ(boxes_.Count(), 0u);
-}
-
-TEST_F(GroupSourceTest, WhatADocumentWroteBeforeItsGroupBreakIsWrittenAfterTheGroupsEnd) {
-  ASSERT_EQ(Start(MakeFile("gruppen.qel", kGroupFile)), 1);
-  const std::vector<DWORD> docs = DocumentPositions();
-  ASSERT_EQ(docs.size(), 3u);
-  std::snprintf(QueryText, QueryTextCapacity(), "%s",
-                "{SHOW BETRAG[} {BRE ORT[} {FOOT 1 'Ende'} {DET}");
-  RunQuery();
-  session_.PumpUntilIdle();
-  // The third document's value, written before its place broke the group,
-  // is taken back and written again after the group's end line.
-  EXPECT_EQ(SourcedLines(), (std::vector<SourcedLine>{{"10 Berlin ", docs[0], true},
-                                                      {"20.5 ", docs[1], true},
-                                                      {"Ende ", docs[2], false},
-                                                      {"5 Hamburg ", docs[2], true},
-                                                      {"Ende ", docs[2], false}}));
-  EXPECT_EQ(boxes_.Count(), 0u);
-}
-
-TEST_F(GroupSourceTest, AGroupResultComesFromTheLastDocumentOfItsGroup) {
-  ASSERT_EQ(Start(MakeFile("gruppen.qel", kGroupFile)), 1);
-  const std::vector<DWORD> docs = DocumentPositions();
-  ASSERT_EQ(docs.size(), 3u);
-  std::snprintf(QueryText, QueryTextCapacity(), "%s", "{BRE ORT[} {TALLY} {TOTAL BETRAG[}");
-  RunQuery();
-  session_.PumpUntilIdle();
-  // Every group's line begins a record; the grand total belongs to the
-  // last one.
-  EXPECT_EQ(SourcedLines(), (std::vector<SourcedLine>{{"Berlin 2 30.50 ", docs[1], true},
-                                                      {"Hamburg 1 5.00 ", docs[2], true},
-                                                      {"3 35.50 ", docs[2], false}}));
+  const HWND source = CurrentDocWindow;
+  struct Case {
+    const char* query;
+    std::vector<SourcedLine> lines;
+  };
+  const Case cases[] = {
+      // The group's key heads its first line. A group's end lines belong
+      // to the record of its last document; they are written while the
+      // next document is evaluated.
+      {"{BRE ORT[} {SHOW BETRAG[} {FOOT 1 'Ende'} {DET}",
+       {{"Berlin 10 ", docs[0], true},
+        {"20.5 ", docs[1], true},
+        {"Ende ", docs[2], false},
+        {"Hamburg 5 ", docs[2], true},
+        {"Ende ", docs[2], false}}},
+      // The third document's value, written before its place broke the
+      // group, is taken back and written again after the group's end line.
+      {"{SHOW BETRAG[} {BRE ORT[} {FOOT 1 'Ende'} {DET}",
+       {{"10 Berlin ", docs[0], true},
+        {"20.5 ", docs[1], true},
+        {"Ende ", docs[2], false},
+        {"5 Hamburg ", docs[2], true},
+        {"Ende ", docs[2], false}}},
+      // Without details every group's line comes from the group's last
+      // document and begins a record; the grand total belongs to the last.
+      {"{BRE ORT[} {TALLY} {TOTAL BETRAG[}",
+       {{"Berlin 2 30.50 ", docs[1], true},
+        {"Hamburg 1 5.00 ", docs[2], true},
+        {"3 35.50 ", docs[2], false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    // Each query runs in the file's window: the last results are closed.
+    if (ResultsWindow) SendMessage(ResultsWindow, WM_CLOSE, 0, 0);
+    session_.PumpUntilIdle();
+    ASSERT_EQ(CurrentDocWindow, source);
+    std::snprintf(QueryText, QueryTextCapacity(), "%s", c.query);
+    RunQuery();
+    session_.PumpUntilIdle();
+    EXPECT_EQ(SourcedLines(), c.lines);
+  }
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
