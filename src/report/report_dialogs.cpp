@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/report_commands.h"
+#include "querydlg/search_list.h"
 #include "report/report_documents.h"
 #include "search/search_engine.h"
 #include "shell/frame.h"
@@ -13,7 +14,6 @@
 #include "store/docfile.h"
 #include "store/record_cache.h"
 
-SearchListTable ReportSelectionList{};
 BOOL ReportDialogForPrintRange = FALSE;
 
 namespace {
@@ -58,9 +58,10 @@ void SetReportName(const std::string& name) {
   CurrentReportName[n] = 0;
 }
 
-// Selects the named report and loads its command text and selection.
+// Selects the named report and loads its command text, and its selection
+// into the active window's search list, where the combined query shows it.
 void SelectAndLoad() {
-  if (SelectReportByName()) LoadReportSelection(ReportSelectionList);
+  if (SelectReportByName()) LoadReportSelection(SearchList);
 }
 
 void OnOk(HWND dialog) {

@@ -4,7 +4,6 @@
 // report runs when the setting "Request Dialog" is on.
 #pragma once
 
-#include "querydlg/clause_model.h"
 #include "windows.h"
 
 constexpr int kReportNameCombo = 430;
@@ -14,9 +13,6 @@ constexpr int kReportHelpButton = 23500;
 constexpr int kRequestCodeEdit = 100;
 constexpr DWORD kReportHelpContext = 7200;
 
-// The selection of the report the run-report dialog highlights. The
-// search list of the active window takes it once the window keeps one.
-extern SearchListTable ReportSelectionList;
 // Set by the print command while it opens the dialog for its report
 // range: the print check box is greyed.
 extern BOOL ReportDialogForPrintRange;

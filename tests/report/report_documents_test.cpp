@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "querydlg/search_list.h"
 #include "report/report_commands.h"
 #include "report/report_dialogs.h"
 #include "report_support.h"
@@ -123,14 +124,21 @@ TEST_F(ReportDocumentsTest, TheSelectionIsLoadedIntoTheSearchList) {
 
 TEST_F(ReportDocumentsTest, TheRunDialogSelectsTheFirstReportAndLoadsItsSelection) {
   CurrentReportName[0] = 0;
-  ReportSelectionList = SearchListTable{};
+  SearchList = SearchListTable{};
   support::DialogView view;
   dialogs_.On("RPT_RUN").Read([&](const support::DialogView& v) { view = v; }).Press(IDCANCEL);
   EXPECT_EQ(OpenRunDialog(), 0);
   EXPECT_EQ(view.Control(kReportNameCombo)->selection, 0);
   EXPECT_EQ(std::string(CurrentReportName), "Adressliste");
-  EXPECT_EQ(Entries(ReportSelectionList), (std::vector<std::string>{"ORT[ Berlin"}));
+  EXPECT_EQ(Entries(SearchList), (std::vector<std::string>{"ORT[ Berlin"}));
   EXPECT_EQ(ReportRunMode, 0);
+  // The window's combined query now holds the report's selection.
+  dialogs_.On("REPORT_SELECTION").Read([&](const support::DialogView& v) { view = v; }).Press(IDCANCEL);
+  SendMessage(FrameWindow, WM_COMMAND, 3325, 0);
+  session_.PumpUntilIdle();
+  ASSERT_NE(view.Control(451), nullptr);
+  ASSERT_EQ(view.Control(451)->items.size(), 1u);
+  EXPECT_NE(view.Control(451)->items[0].find("ORT["), std::string::npos);
 }
 
 TEST_F(ReportDocumentsTest, OkTakesTheListedNameInItsOwnCapitals) {

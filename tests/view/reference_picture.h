@@ -17,14 +17,15 @@
 
 namespace render_test {
 
-// Compares the window with the reference picture of `name` in
-// tests/view/reference: a pixel matches when no channel differs by more
+// Compares the window with the reference picture of `name` in `folder`
+// (below the source tree; tests/view/reference unless given): a pixel matches when no channel differs by more
 // than 64 (anti-aliased glyph edges), and at most 0.05 % of the pixels may
 // miss. NOCTIL_UPDATE_REFERENCES=1 writes the picture anew instead. The
 // caret is hidden first: whether it shows depends on its blinking.
-inline void ExpectLooksLikeReference(HWND hwnd, const std::string& name) {
+inline void ExpectLooksLikeReference(HWND hwnd, const std::string& name,
+                                     const std::string& folder = "tests/view/reference") {
   HideCaret(hwnd);
-  const std::string path = std::string(NOCTIL_SOURCE_DIR) + "/tests/view/reference/" + name;
+  const std::string path = std::string(NOCTIL_SOURCE_DIR) + "/" + folder + "/" + name;
   if (std::getenv("NOCTIL_UPDATE_REFERENCES")) {
     ASSERT_TRUE(support::HeadlessSession::Screenshot(hwnd, path));
     return;
