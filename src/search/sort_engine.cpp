@@ -5,7 +5,6 @@
 #include "search/sort_engine.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -54,10 +53,6 @@ DWORD GetLe(const BYTE* p, int n) {
   DWORD v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
   return v;
-}
-
-int CompareKeys(const BYTE* a, const BYTE* b) {
-  return std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
 }
 
 void FailFileAccess() {
@@ -316,10 +311,10 @@ void ShellSort(std::vector<T>& items, Greater greater) {
   }
 }
 
-// Puts `keys` in key order: by their prefixes, a byte at a time from the
-// last (each pass keeps the order of the one before, and a byte that all
-// prefixes share needs none), then each group of equal prefixes by the
-// rest of its keys.
+// Puts `keys` in key order: by their prefixes, a digit at a time from the
+// lowest (each pass keeps the order of the one before, and a digit that
+// all prefixes share needs none), then each group of equal prefixes by
+// the rest of its keys.
 void SortByKey(const BYTE* base, std::vector<BatchKey>& keys) {
   const std::size_t n = keys.size();
   if (n < 64) {
@@ -328,22 +323,28 @@ void SortByKey(const BYTE* base, std::vector<BatchKey>& keys) {
     });
     return;
   }
+  // Six passes of 11 bits each (the last one of 9).
+  constexpr int kDigitBits = 11;
+  constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  const auto digit = [](std::uint64_t prefix, int pass) {
+    return static_cast<std::size_t>((prefix >> (kDigitBits * pass)) & (kDigits - 1));
+  };
   std::vector<BatchKey>& spare = gSpare;
   spare.resize(n);
-  std::vector<std::array<DWORD, 256>> counts(8);
-  for (auto& c : counts) c.fill(0);
+  std::vector<DWORD> counts(kPasses * kDigits, 0);
   for (const BatchKey& k : keys)
-    for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
-  for (int b = 0; b < 8; ++b) {
-    std::array<DWORD, 256>& c = counts[b];
-    if (std::count(c.begin(), c.end(), 0u) == 255) continue;
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass * kDigits + digit(k.prefix, pass)];
+  for (int pass = 0; pass < kPasses; ++pass) {
+    DWORD* c = counts.data() + pass * kDigits;
+    if (c[digit(keys[0].prefix, pass)] == n) continue;
     DWORD sum = 0;
-    for (DWORD& slot : c) {
-      const DWORD here = slot;
-      slot = sum;
+    for (std::size_t d = 0; d < kDigits; ++d) {
+      const DWORD here = c[d];
+      c[d] = sum;
       sum += here;
     }
-    for (const BatchKey& k : keys) spare[c[(k.prefix >> (8 * b)) & 0xFF]++] = k;
+    for (const BatchKey& k : keys) spare[c[digit(k.prefix, pass)]++] = k;
     keys.swap(spare);
   }
   for (std::size_t i = 0; i < n;) {
@@ -494,22 +495,26 @@ int MergeRuns() {
       if (!one.Open(SortRunFiles[0], readPos)) return MergeFailed();
       const bool pair = one.end < EndOfRuns;
       if (pair && !two.Open(SortRunFiles[0], one.end)) return MergeFailed();
+      const BYTE* a = nullptr;
+      const BYTE* b = nullptr;
+      std::size_t lengthA = 0, lengthB = 0;
+      int hasA = one.Current(&a, &lengthA);
+      int hasB = pair ? two.Current(&b, &lengthB) : 0;
       for (;;) {
-        const BYTE* a = nullptr;
-        const BYTE* b = nullptr;
-        std::size_t lengthA = 0, lengthB = 0;
-        const int hasA = one.Current(&a, &lengthA);
-        const int hasB = pair ? two.Current(&b, &lengthB) : 0;
         if (hasA < 0 || hasB < 0) return MergeFailed();
         if (!hasA && !hasB) break;
+        // Both key parts end in a NUL: up to the shorter one's NUL.
         const bool takeA =
-            hasA && (!hasB || CompareKeys(a + kSortRecordHeadSize, b + kSortRecordHeadSize) <= 0);
+            hasA && (!hasB || std::memcmp(a + kSortRecordHeadSize, b + kSortRecordHeadSize,
+                                          std::min(lengthA, lengthB) - kSortRecordHeadSize) <= 0);
         if (takeA) {
           if (!RunAppend(a, lengthA)) return 1;
           one.Advance(lengthA);
+          hasA = one.Current(&a, &lengthA);
         } else {
           if (!RunAppend(b, lengthB)) return 1;
           two.Advance(lengthB);
+          hasB = two.Current(&b, &lengthB);
         }
       }
       if (!FlushRunBuffer()) return 1;

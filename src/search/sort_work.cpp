@@ -26,67 +26,62 @@ HFILE RunOutputFile = 0;
 
 namespace {
 
-BYTE gWorkBuffer[kSortIoBufferSize];
-BYTE gRunBuffer[kSortIoBufferSize];
-std::size_t gRunBufferFill = 0;
-
 void FailDiskFull() {
   SetMessageText(kSortDiskFull);
   CommandError = kCmdSyntax;
 }
 
-// The bytes of the full 1,600-byte buffers, already charged, on their way
-// to one file: they reach it in writes of up to kSortStageSize bytes, and
+// The output to one of the files: the 1,600-byte buffer being filled
+// follows the full buffers already charged, which reach their file
+// together in one write when kSortStageSize bytes would be exceeded, and
 // always before the file is read, sought or measured.
-struct Stage {
-  HFILE file = 0;
-  std::size_t fill = 0;
+struct Output {
+  HFILE stagedFile = 0;
+  std::size_t staged = 0;  // charged bytes in front of the buffer
   BYTE bytes[kSortStageSize];
 
-  // Writes what the stage holds; a short write is the disk-full failure.
-  int Drain() {
-    const std::size_t n = fill;
-    fill = 0;
-    if (n == 0) return 1;
-    if (!file || file == HFILE_ERROR || _lwrite(file, bytes, static_cast<UINT>(n)) != n) {
+  BYTE* Buffer() { return bytes + staged; }
+
+  // Writes the charged bytes and moves the `keep` bytes of the buffer to
+  // the front; a short write is the disk-full failure.
+  int Drain(std::size_t keep) {
+    const std::size_t n = staged;
+    staged = 0;
+    if (n && (!stagedFile || stagedFile == HFILE_ERROR ||
+              _lwrite(stagedFile, bytes, static_cast<UINT>(n)) != n)) {
       FailDiskFull();
       return 0;
     }
+    if (keep) std::memmove(bytes, bytes + n, keep);
     return 1;
   }
   void Discard() {
-    file = 0;
-    fill = 0;
+    stagedFile = 0;
+    staged = 0;
   }
-  int Put(HFILE to, const BYTE* data, std::size_t n) {
-    if (to != file && !Drain()) return 0;
-    file = to;
-    if (fill + n > sizeof bytes && !Drain()) return 0;
-    std::memcpy(bytes + fill, data, n);
-    fill += n;
-    return 1;
+  // Charges the `fill` bytes of the buffer against DiskBudget for `file`;
+  // a budget too small is the disk-full failure.
+  int Charge(HFILE file, std::size_t fill) {
+    if (fill == 0) return 1;
+    if (DiskBudget < fill || !file || file == HFILE_ERROR) {
+      FailDiskFull();
+      return 0;
+    }
+    if (staged && file != stagedFile && !Drain(fill)) return 0;
+    stagedFile = file;
+    DiskBudget -= static_cast<DWORD>(fill);
+    staged += fill;
+    return staged + kSortIoBufferSize > sizeof bytes ? Drain(0) : 1;
   }
 };
+static_assert(kSortStageSize >= 2 * kSortIoBufferSize);
 
-Stage gWorkStage;
-Stage gRunStage;
-
-// Charges `n` bytes against DiskBudget and passes them on to the file
-// through `stage`; a budget too small or a failed write is the disk-full
-// failure.
-int ChargedWrite(Stage& stage, HFILE file, const BYTE* bytes, std::size_t n) {
-  if (n == 0) return 1;
-  if (DiskBudget < n || !file || file == HFILE_ERROR) {
-    FailDiskFull();
-    return 0;
-  }
-  if (!stage.Put(file, bytes, n)) return 0;
-  DiskBudget -= static_cast<DWORD>(n);
-  return 1;
-}
+Output gWork;
+Output gRun;
+std::size_t gRunBufferFill = 0;
 
 int WriteWorkBuffer() {
-  if (!ChargedWrite(gWorkStage, SortWorkFile, gWorkBuffer, WorkBufferFill)) return 0;
+  if (!gWork.Charge(SortWorkFile, WorkBufferFill)) return 0;
   WorkBufferFill = 0;
   return 1;
 }
@@ -98,7 +93,7 @@ int WriteRunBuffer() {
     CommandError = kCmdSyntax;
     return 0;
   }
-  if (!ChargedWrite(gRunStage, RunOutputFile, gRunBuffer, gRunBufferFill)) return 0;
+  if (!gRun.Charge(RunOutputFile, gRunBufferFill)) return 0;
   gRunBufferFill = 0;
   return 1;
 }
@@ -144,13 +139,13 @@ void DeleteWorkFile(HFILE& handle, LPSTR name) {
   name[0] = 0;
 }
 
-int FlushWorkBuffer() { return WriteWorkBuffer() && gWorkStage.Drain(); }
+int FlushWorkBuffer() { return WriteWorkBuffer() && gWork.Drain(0); }
 
 int AppendWorkBytes(const BYTE* bytes, std::size_t n) {
   while (n) {
     if (WorkBufferFill == kSortIoBufferSize && !WriteWorkBuffer()) return 0;
     const std::size_t take = std::min(n, kSortIoBufferSize - WorkBufferFill);
-    std::memcpy(gWorkBuffer + WorkBufferFill, bytes, take);
+    std::memcpy(gWork.Buffer() + WorkBufferFill, bytes, take);
     WorkBufferFill += take;
     bytes += take;
     n -= take;
@@ -160,16 +155,16 @@ int AppendWorkBytes(const BYTE* bytes, std::size_t n) {
 
 void EmptyRunBuffer() {
   gRunBufferFill = 0;
-  gRunStage.Discard();
+  gRun.Discard();
 }
 
-int FlushRunBuffer() { return WriteRunBuffer() && gRunStage.Drain(); }
+int FlushRunBuffer() { return WriteRunBuffer() && gRun.Drain(0); }
 
 int AppendRunBytes(const BYTE* bytes, std::size_t n) {
   while (n) {
     if (gRunBufferFill == kSortIoBufferSize && !WriteRunBuffer()) return 0;
     const std::size_t take = std::min(n, kSortIoBufferSize - gRunBufferFill);
-    std::memcpy(gRunBuffer + gRunBufferFill, bytes, take);
+    std::memcpy(gRun.Buffer() + gRunBufferFill, bytes, take);
     gRunBufferFill += take;
     bytes += take;
     n -= take;
@@ -182,7 +177,7 @@ void CloseSortFiles() {
   for (int i = 0; i < 2; ++i) DeleteWorkFile(SortRunFiles[i], SortWorkFileNames[1 + i]);
   WorkBufferFill = 0;
   gRunBufferFill = 0;
-  gWorkStage.Discard();
-  gRunStage.Discard();
+  gWork.Discard();
+  gRun.Discard();
   RunOutputFile = 0;
 }

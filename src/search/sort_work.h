@@ -16,7 +16,7 @@ constexpr int kSortFileNameSize = 144;
 constexpr std::size_t kSortIoBufferSize = 1600;
 // Full buffers are charged one by one, then reach their file together in
 // writes of up to this many bytes.
-constexpr std::size_t kSortStageSize = 64 * 1024;
+constexpr std::size_t kSortStageSize = 40 * kSortIoBufferSize;
 
 // Handles (0: not open). SortRunFiles[0] is the run file (the merge's
 // source), SortRunFiles[1] the second run file (its target).
