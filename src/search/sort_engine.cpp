@@ -444,7 +444,12 @@ int FlushSortedRun(BOOL final) {
   if (!WriteRunHeader(&start)) return 1;
   RunRecordsLeft += SortCount;
   SetMessageText(kSortSavingRun);
+  // The records lie in arrival order: the ones a few places ahead in key
+  // order are fetched early.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < gKeys.size(); ++i) {
+    if (i + kAhead < gKeys.size())
+      __builtin_prefetch(gArea.data() + gKeys[i + kAhead] - kSortRecordHeadSize);
     const BYTE* record = gArea.data() + gKeys[i] - kSortRecordHeadSize;
     if (!RunAppend(record, kSortRecordHeadSize + gKeyLengths[i] + 1)) return 1;
   }
