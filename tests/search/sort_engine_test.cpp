@@ -183,10 +183,12 @@ TEST_F(SortEngineTest, ManyRunsMergeIntoOneOrder) {
     DWORD count;
     bool descending;
   };
-  for (const Case c : {Case{400, false}, Case{257, true}, Case{36, false}}) {
+  // The last case's batches and runs outgrow the 64 KB pieces in which
+  // the files are written and the runs are read.
+  for (const Case c : {Case{400, false}, Case{257, true}, Case{36, false}, Case{20000, false}}) {
     SCOPED_TRACE(c.count);
     ClearSortState();
-    SortAreaSize = 600;
+    SortAreaSize = c.count > 1000 ? 150000 : 600;
     std::vector<Keys> documents;
     for (DWORD n = 1; n <= c.count; ++n)
       documents.push_back(c.descending ? Desc(KeyOf(n)) : Asc(KeyOf(n)));
@@ -335,6 +337,8 @@ TEST_F(SortEngineTest, AFullDiskEndsTheSortWithItsMessage) {
       {"at the memory sort", 0, kDefaultSortAreaSize, 5},
       // The runs fill the disk.
       {"while writing runs", 5000, 600, 400},
+      // Three runs of up to 135,000 bytes fit, their first merge does not.
+      {"while merging", 600000, 150000, 20000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,6 +353,9 @@ TEST_F(SortEngineTest, AFullDiskEndsTheSortWithItsMessage) {
     EXPECT_TRUE(failed);
     EXPECT_STREQ(MessageText, kSortDiskFull);
     EXPECT_EQ(CommandError, kCmdSyntax);
+    if (c.documents == 20000) {
+      EXPECT_EQ(SortRunCount, 3) << "every run was written";
+    }
     ClearSortState();
     EXPECT_TRUE(TempFiles().empty());
   }
