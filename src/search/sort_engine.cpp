@@ -5,6 +5,7 @@
 #include "search/sort_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -53,6 +54,27 @@ DWORD GetLe(const BYTE* p, int n) {
   DWORD v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
   return v;
+}
+
+// The order of two records (each `length` bytes with its NUL) by their
+// key parts; both end in a NUL, so they compare up to the shorter one's.
+int CompareRecords(const BYTE* a, std::size_t lengthA, const BYTE* b, std::size_t lengthB) {
+  a += kSortRecordHeadSize;
+  b += kSortRecordHeadSize;
+  const std::size_t n = std::min(lengthA, lengthB) - kSortRecordHeadSize;
+  if (n > 8) {
+    // The first eight bytes of both keys as big-endian numbers.
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    if (x != y) return x < y ? -1 : 1;
+    return std::memcmp(a + 8, b + 8, n - 8);
+  }
+  return std::memcmp(a, b, n);
 }
 
 void FailFileAccess() {
@@ -508,10 +530,7 @@ int MergeRuns() {
       for (;;) {
         if (hasA < 0 || hasB < 0) return MergeFailed();
         if (!hasA && !hasB) break;
-        // Both key parts end in a NUL: up to the shorter one's NUL.
-        const bool takeA =
-            hasA && (!hasB || std::memcmp(a + kSortRecordHeadSize, b + kSortRecordHeadSize,
-                                          std::min(lengthA, lengthB) - kSortRecordHeadSize) <= 0);
+        const bool takeA = hasA && (!hasB || CompareRecords(a, lengthA, b, lengthB) <= 0);
         if (takeA) {
           if (!RunAppend(a, lengthA)) return 1;
           one.Advance(lengthA);
