@@ -78,16 +78,11 @@ std::string TypedText(HWND dialog) { return DialogText(dialog, kCombo, kTermLimi
 
 void InitBoolean(HWND dialog) {
   CenterQueryDialog(dialog);
-  if (!FileHasWordIndex()) {
-    ShowWindow(GetDlgItem(dialog, kEstimateFrameId), SW_HIDE);
-    ShowWindow(GetDlgItem(dialog, kEstimateLabelId), SW_HIDE);
-    ShowWindow(GetDlgItem(dialog, kWordListButton), SW_HIDE);
-  }
+  HideEstimateWithoutIndex(dialog, kWordListButton);
   SendDlgItemMessage(dialog, kCombo, CB_LIMITTEXT, kTermLimit, 0);
   int tab = 40;
   SendDlgItemMessage(dialog, kList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tab));
-  gQueryListProc = reinterpret_cast<WNDPROC>(
-      SetWindowLong(GetDlgItem(dialog, kList), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&QueryListDragProc)));
+  gQueryListProc = SubclassListForDrag(GetDlgItem(dialog, kList), &QueryListDragProc);
   FillHistoryCombo(dialog, kCombo);
   EnableRowButtons(dialog, false);
   Enable(dialog, IDOK, false);
@@ -296,18 +291,13 @@ void OnWordList(HWND dialog) {
   if (ChooseIndexWord(dialog, word, sizeof word) == 1) SetDlgItemText(dialog, kCombo, word);
 }
 
+void OnCancel(HWND dialog) {
+  EmptyControls(dialog);
+  EndDialog(dialog, 0);
+}
+
 void OnCommand(HWND dialog, WPARAM id, WORD notify) {
   switch (id) {
-    case IDOK:
-      OnOk(dialog);
-      return;
-    case IDCANCEL:
-      EmptyControls(dialog);
-      EndDialog(dialog, 0);
-      return;
-    case kHelpButton:
-      SendMessage(dialog, UM_HELP, 0, 0);
-      return;
     case kAddButton:
     case kReplaceButton:
       if (notify == BN_CLICKED) AddOrReplace(dialog, id == kReplaceButton);
@@ -352,22 +342,15 @@ void OnCommand(HWND dialog, WPARAM id, WORD notify) {
 }  // namespace
 
 BOOL QUERYMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
-  switch (message) {
-    case WM_INITDIALOG:
-      InitBoolean(dialog);
-      return TRUE;
-    case WM_COMMAND:
-      OnCommand(dialog, wParam, HIWORD(lParam));
-      return TRUE;
-    case WM_DESTROY:
-      if (HWND list = GetDlgItem(dialog, kList); list && gQueryListProc)
-        SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(gQueryListProc));
-      gQueryListProc = nullptr;
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  static constexpr QueryDialogSteps kSteps{
+      .helpContext = kHelpContext,
+      .helpButton = kHelpButton,
+      .init = [](HWND d, LPARAM) { InitBoolean(d); },
+      .ok = OnOk,
+      .cancel = OnCancel,
+      .command = OnCommand,
+      .destroy = [](HWND d) { RestoreListProc(GetDlgItem(d, kList), gQueryListProc); }};
+  return QueryDialogMessage(dialog, message, wParam, lParam, kSteps);
 }
 
 LRESULT QueryListDragProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -110,20 +110,28 @@ std::string DropAndOrPrefix(std::string_view entry) {
   return std::string(entry);
 }
 
-std::string ToggleAndConnector(std::string_view entry, bool first) {
+namespace {
+
+// `mine` ("{AND} " or "{OR} ") in front of a later entry, or taken away
+// when the entry has it already; the other connector gives way to it. An
+// entry is known by the first two characters of its connector.
+std::string ToggleConnectorWord(std::string_view entry, bool first, std::string_view mine,
+                                std::string_view other) {
   if (first) return std::string(entry);
-  if (StartsWith(entry, "{A")) return std::string(entry.substr(std::min<std::size_t>(6, entry.size())));
+  if (StartsWith(entry, mine.substr(0, 2))) return std::string(entry.substr(std::min(mine.size(), entry.size())));
   std::string rest(entry);
-  if (StartsWith(rest, "{O")) rest.erase(0, std::min<std::size_t>(5, rest.size()));
-  return Cut("{AND} " + rest, kEntryLimit);
+  if (StartsWith(rest, other.substr(0, 2))) rest.erase(0, std::min(other.size(), rest.size()));
+  return Cut(std::string(mine) + rest, kEntryLimit);
+}
+
+}  // namespace
+
+std::string ToggleAndConnector(std::string_view entry, bool first) {
+  return ToggleConnectorWord(entry, first, "{AND} ", "{OR} ");
 }
 
 std::string ToggleOrConnector(std::string_view entry, bool first) {
-  if (first) return std::string(entry);
-  if (StartsWith(entry, "{O")) return std::string(entry.substr(std::min<std::size_t>(5, entry.size())));
-  std::string rest(entry);
-  if (StartsWith(rest, "{A")) rest.erase(0, std::min<std::size_t>(6, rest.size()));
-  return Cut("{OR} " + rest, kEntryLimit);
+  return ToggleConnectorWord(entry, first, "{OR} ", "{AND} ");
 }
 
 std::string ToggleNotConnector(std::string_view entry) {
@@ -399,32 +407,25 @@ std::string SearchListRunForm(const SearchListTable& list, const PromptAnswerer&
   return out;
 }
 
-std::string SearchListCountForm(const SearchListTable& list) {
+namespace {
+
+// The entries in use, each followed by `after`.
+std::string JoinedEntries(const SearchListTable& list, std::string_view after) {
   std::string out;
   for (int i = 0, n = SearchListCount(list); i < n; ++i) {
     out += ClauseOf(list[i]);
-    out += ' ';
+    out += after;
   }
   return out;
 }
 
-std::string SearchListCommandText(const SearchListTable& list) {
-  std::string out;
-  for (int i = 0, n = SearchListCount(list); i < n; ++i) {
-    out += ClauseOf(list[i]);
-    out += '\n';
-  }
-  return out;
-}
+}  // namespace
 
-std::string SearchListStoredForm(const SearchListTable& list) {
-  std::string out;
-  for (int i = 0, n = SearchListCount(list); i < n; ++i) {
-    out += ClauseOf(list[i]);
-    out += "\r\n";
-  }
-  return out;
-}
+std::string SearchListCountForm(const SearchListTable& list) { return JoinedEntries(list, " "); }
+
+std::string SearchListCommandText(const SearchListTable& list) { return JoinedEntries(list, "\n"); }
+
+std::string SearchListStoredForm(const SearchListTable& list) { return JoinedEntries(list, "\r\n"); }
 
 SearchListTable ParseSearchListStored(std::string_view text) {
   SearchListTable list{};

@@ -113,14 +113,10 @@ ClauseDialog DialogOf(int button) {
 
 void InitSelection(HWND dialog) {
   CenterQueryDialog(dialog);
-  if (!FileHasWordIndex()) {
-    ShowWindow(GetDlgItem(dialog, kEstimateFrameId), SW_HIDE);
-    ShowWindow(GetDlgItem(dialog, kEstimateLabelId), SW_HIDE);
-  }
+  HideEstimateWithoutIndex(dialog, 0);
   SearchListChanged = 0;
   EditingClause = 0;
-  gSearchListProc = reinterpret_cast<WNDPROC>(
-      SetWindowLong(GetDlgItem(dialog, kList), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SearchListDragProc)));
+  gSearchListProc = SubclassListForDrag(GetDlgItem(dialog, kList), &SearchListDragProc);
   if (!SearchList[0][0]) SearchList = SearchListTable{};
   // Option entries are taken apart and leave the list; one that is not
   // last is removed so that list lines and entries stay equal.
@@ -357,19 +353,14 @@ void OnOk(HWND dialog) {
   EndDialog(dialog, 1);
 }
 
+void OnCancel(HWND dialog) {
+  SearchListChanged = 0;
+  SendDlgItemMessage(dialog, kList, LB_RESETCONTENT, 0, 0);
+  EndDialog(dialog, 0);
+}
+
 void OnCommand(HWND dialog, WPARAM id, WORD notify) {
   switch (id) {
-    case IDOK:
-      OnOk(dialog);
-      return;
-    case IDCANCEL:
-      SearchListChanged = 0;
-      SendDlgItemMessage(dialog, kList, LB_RESETCONTENT, 0, 0);
-      EndDialog(dialog, 0);
-      return;
-    case kHelpButton:
-      SendMessage(dialog, UM_HELP, 0, 0);
-      return;
     case kWordButton:
     case kFieldButton:
     case kDateButton:
@@ -459,20 +450,13 @@ void UpdateSearchListHitCount(HWND dialog) {
 }
 
 BOOL ReportSelectionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
-  switch (message) {
-    case WM_INITDIALOG:
-      InitSelection(dialog);
-      return TRUE;
-    case WM_COMMAND:
-      OnCommand(dialog, wParam, HIWORD(lParam));
-      return TRUE;
-    case WM_DESTROY:
-      if (HWND list = GetDlgItem(dialog, kList); list && gSearchListProc)
-        SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(gSearchListProc));
-      gSearchListProc = nullptr;
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  static constexpr QueryDialogSteps kSteps{
+      .helpContext = kHelpContext,
+      .helpButton = kHelpButton,
+      .init = [](HWND d, LPARAM) { InitSelection(d); },
+      .ok = OnOk,
+      .cancel = OnCancel,
+      .command = OnCommand,
+      .destroy = [](HWND d) { RestoreListProc(GetDlgItem(d, kList), gSearchListProc); }};
+  return QueryDialogMessage(dialog, message, wParam, lParam, kSteps);
 }

@@ -43,46 +43,37 @@ void OnOk(HWND dialog) {
     ShowRefusal(dialog, "Wort oder Ausdruck erforderlich", kWordCombo);
     return;
   }
-  std::string clause = BuildCountWordsClause(text, IsDlgButtonChecked(dialog, kDocumentsButton) != 0);
-  std::memset(CountWordsQueryClause, 0, sizeof CountWordsQueryClause);
-  std::strncpy(CountWordsQueryClause, clause.c_str(), sizeof CountWordsQueryClause - 1);
+  StoreClause(CountWordsQueryClause, sizeof CountWordsQueryClause,
+              BuildCountWordsClause(text, IsDlgButtonChecked(dialog, kDocumentsButton) != 0));
   CountWordsOkFlag = 1;
-  AddToSearchHistory(dialog, kWordCombo);
-  SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
-  EndDialog(dialog, 1);
+  EndClauseDialog(dialog, kWordCombo, 1, true);
+}
+
+void OnCancel(HWND dialog) {
+  CountWordsOkFlag = 0;
+  EndClauseDialog(dialog, kWordCombo, 0, false);
+}
+
+void OnCommand(HWND dialog, WPARAM id, WORD notify) {
+  switch (id) {
+    case kWordCombo:
+      if (notify == CBN_SELCHANGE) EnableOk(dialog, true);
+      if (notify == CBN_EDITCHANGE) EnableOk(dialog, !ComboText(dialog).empty());
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace
 
 BOOL CountWordsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
-  switch (message) {
-    case WM_INITDIALOG:
-      InitCountWords(dialog);
-      return TRUE;
-    case WM_COMMAND: {
-      const WORD notify = HIWORD(lParam);
-      switch (wParam) {
-        case IDOK:
-          OnOk(dialog);
-          return TRUE;
-        case IDCANCEL:
-          CountWordsOkFlag = 0;
-          SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
-          EndDialog(dialog, 0);
-          return TRUE;
-        case kHelpButton:
-          SendMessage(dialog, UM_HELP, 0, 0);
-          return TRUE;
-        case kWordCombo:
-          if (notify == CBN_SELCHANGE) EnableOk(dialog, true);
-          if (notify == CBN_EDITCHANGE) EnableOk(dialog, !ComboText(dialog).empty());
-          return TRUE;
-        default:
-          return FALSE;
-      }
-    }
-    default:
-      return FALSE;
-  }
+  static constexpr QueryDialogSteps kSteps{
+      .helpContext = kHelpContext,
+      .helpButton = kHelpButton,
+      .init = [](HWND d, LPARAM) { InitCountWords(d); },
+      .ok = OnOk,
+      .cancel = OnCancel,
+      .command = OnCommand};
+  return QueryDialogMessage(dialog, message, wParam, lParam, kSteps);
 }

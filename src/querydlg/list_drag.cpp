@@ -232,3 +232,13 @@ LRESULT ListDragMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam, W
   if (!listProc) return DefWindowProc(list, message, wParam, lParam);
   return CallWindowProc(listProc, list, message, wParam, lParam);
 }
+
+WNDPROC SubclassListForDrag(HWND list, WNDPROC dragProc) {
+  if (!list) return nullptr;
+  return reinterpret_cast<WNDPROC>(SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(dragProc)));
+}
+
+void RestoreListProc(HWND list, WNDPROC& listProc) {
+  if (list && listProc) SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
+  listProc = nullptr;
+}

@@ -84,6 +84,13 @@ using ListDropped = void (*)(HWND list, const ListDragResult& result);
 LRESULT ListDragMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC listProc,
                         const ListDragOptions& options, ListDropped dropped);
 
+// Puts `dragProc` in front of the procedure of `list` and returns the
+// list's own procedure (for ListDragMessage).
+WNDPROC SubclassListForDrag(HWND list, WNDPROC dragProc);
+// Gives `list` its own procedure `listProc` back, when it has one, and
+// forgets it; for the dialog's WM_DESTROY.
+void RestoreListProc(HWND list, WNDPROC& listProc);
+
 // Moves line `from` of a list box to the gap `gap` (0..count, counted
 // before the move), keeping the top entry and selecting the moved line;
 // returns its new index.

@@ -18,11 +18,6 @@ constexpr int kPromptBox = 485;
 constexpr int kHelpButton = 14600;
 constexpr DWORD kHelpContext = 3090;
 
-void EmptyCombos(HWND dialog) {
-  SendDlgItemMessage(dialog, kFieldCombo, CB_RESETCONTENT, 0, 0);
-  SendDlgItemMessage(dialog, kOperatorList, CB_RESETCONTENT, 0, 0);
-}
-
 void EnableOk(HWND dialog, bool enable) { EnableWindow(GetDlgItem(dialog, IDOK), enable ? TRUE : FALSE); }
 
 void SelectOperator(HWND dialog, const std::string& op) {
@@ -91,47 +86,39 @@ void OnOk(HWND dialog) {
   std::string op(kComparisonOperators[sel >= 0 && sel < 6 ? sel : 2]);
   std::string value = NormaliseNumericValue(DialogText(dialog, kValueEdit, 119), NumberFormat.decimalChar,
                                             NumberFormat.thousandsChar);
-  std::string clause = BuildNumericClause(field, op, value);
-  std::strncpy(NumericQueryClause, clause.c_str(), sizeof NumericQueryClause - 1);
-  NumericQueryClause[sizeof NumericQueryClause - 1] = 0;
-  AddToSearchHistory(dialog, kFieldCombo);
-  EmptyCombos(dialog);
-  EndDialog(dialog, 1);
+  StoreClause(NumericQueryClause, sizeof NumericQueryClause, BuildNumericClause(field, op, value));
+  SendDlgItemMessage(dialog, kOperatorList, CB_RESETCONTENT, 0, 0);
+  EndClauseDialog(dialog, kFieldCombo, 1, true);
+}
+
+void OnCancel(HWND dialog) {
+  SendDlgItemMessage(dialog, kOperatorList, CB_RESETCONTENT, 0, 0);
+  EndClauseDialog(dialog, kFieldCombo, 0, false);
+}
+
+void OnCommand(HWND dialog, WPARAM id, WORD notify) {
+  switch (id) {
+    case kFieldCombo:
+      if (notify == CBN_EDITCHANGE) OnFieldChange(dialog);
+      if (notify == CBN_SELCHANGE) EnableOk(dialog, true);
+      return;
+    case kValueEdit:
+      if (notify == EN_CHANGE) OnValueChange(dialog);
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace
 
 BOOL NUMERICMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
-  switch (message) {
-    case WM_INITDIALOG:
-      InitNumeric(dialog);
-      return TRUE;
-    case WM_COMMAND: {
-      const WORD notify = HIWORD(lParam);
-      switch (wParam) {
-        case IDOK:
-          OnOk(dialog);
-          return TRUE;
-        case IDCANCEL:
-          EmptyCombos(dialog);
-          EndDialog(dialog, 0);
-          return TRUE;
-        case kHelpButton:
-          SendMessage(dialog, UM_HELP, 0, 0);
-          return TRUE;
-        case kFieldCombo:
-          if (notify == CBN_EDITCHANGE) OnFieldChange(dialog);
-          if (notify == CBN_SELCHANGE) EnableOk(dialog, true);
-          return TRUE;
-        case kValueEdit:
-          if (notify == EN_CHANGE) OnValueChange(dialog);
-          return TRUE;
-        default:
-          return FALSE;
-      }
-    }
-    default:
-      return FALSE;
-  }
+  static constexpr QueryDialogSteps kSteps{
+      .helpContext = kHelpContext,
+      .helpButton = kHelpButton,
+      .init = [](HWND d, LPARAM) { InitNumeric(d); },
+      .ok = OnOk,
+      .cancel = OnCancel,
+      .command = OnCommand};
+  return QueryDialogMessage(dialog, message, wParam, lParam, kSteps);
 }

@@ -220,6 +220,18 @@ void AddToSearchHistory(HWND dialog, int controlId) {
   PushSearchHistory(DialogText(dialog, controlId, 255));
 }
 
+void StoreClause(char* buffer, std::size_t size, std::string_view clause) {
+  if (!buffer || size == 0) return;
+  std::memset(buffer, 0, size);
+  std::memcpy(buffer, clause.data(), std::min(clause.size(), size - 1));
+}
+
+void EndClauseDialog(HWND dialog, int comboId, int result, bool remember) {
+  if (remember) AddToSearchHistory(dialog, comboId);
+  SendDlgItemMessage(dialog, comboId, CB_RESETCONTENT, 0, 0);
+  EndDialog(dialog, result);
+}
+
 // --- Field-name combo -------------------------------------------------------------
 
 std::vector<std::string> FieldNamesOfText(const BYTE* text, std::size_t length, char fieldChar) {
@@ -338,6 +350,38 @@ BOOL CloseOrHelpMessage(HWND dialog, UINT message, DWORD helpContext) {
     return TRUE;
   }
   return FALSE;
+}
+
+void HideEstimateWithoutIndex(HWND dialog, int wordListId) {
+  if (FileHasWordIndex()) return;
+  ShowWindow(GetDlgItem(dialog, kEstimateFrameId), SW_HIDE);
+  ShowWindow(GetDlgItem(dialog, kEstimateLabelId), SW_HIDE);
+  if (wordListId) ShowWindow(GetDlgItem(dialog, wordListId), SW_HIDE);
+}
+
+BOOL QueryDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, const QueryDialogSteps& steps) {
+  if (CloseOrHelpMessage(dialog, message, steps.helpContext)) return TRUE;
+  switch (message) {
+    case WM_INITDIALOG:
+      if (steps.init) steps.init(dialog, lParam);
+      return TRUE;
+    case WM_COMMAND:
+      if (wParam == IDOK) {
+        if (steps.ok) steps.ok(dialog);
+      } else if (wParam == IDCANCEL) {
+        if (steps.cancel) steps.cancel(dialog);
+      } else if (steps.helpButton && wParam == static_cast<WPARAM>(steps.helpButton)) {
+        SendMessage(dialog, UM_HELP, 0, 0);
+      } else if (steps.command) {
+        steps.command(dialog, wParam, HIWORD(lParam));
+      }
+      return TRUE;
+    case WM_DESTROY:
+      if (steps.destroy) steps.destroy(dialog);
+      return FALSE;
+    default:
+      return FALSE;
+  }
 }
 
 void CenterQueryDialog(HWND dialog) { CenterOverFrame(dialog, 0); }

@@ -145,6 +145,9 @@ long CountQueryHits(std::string_view text);
 // in 888, or (count < 0) the label disabled and 888 empty.
 void ShowHitEstimate(HWND dialog, long count);
 constexpr int kEstimateFrameId = 890, kEstimateLabelId = 889, kEstimateNumberId = 888;
+// Without a usable word index the estimate's frame and label are hidden,
+// and so is the word list button `wordListId` (0: the dialog has none).
+void HideEstimateWithoutIndex(HWND dialog, int wordListId);
 
 // --- Refusals and field names ------------------------------------------------
 
@@ -174,6 +177,16 @@ void FillHistoryCombo(HWND dialog, int comboId);
 // Pushes the control's text as the newest entry (cut to 254 characters).
 void AddToSearchHistory(HWND dialog, int controlId);
 void PushSearchHistory(std::string_view text);
+
+// --- The end of a clause dialog ---------------------------------------------------
+
+// Copies `clause` into a clause buffer of `size` bytes, cut to the buffer,
+// the rest of it zero-filled.
+void StoreClause(char* buffer, std::size_t size, std::string_view clause);
+// Ends a clause dialog with `result`: the text of combo box `comboId` goes
+// into the search history first when `remember`, then the combo box is
+// emptied.
+void EndClauseDialog(HWND dialog, int comboId, int result, bool remember);
 
 // --- Field-name combo ----------------------------------------------------------
 
@@ -206,5 +219,22 @@ void ShowDialogHelp(HWND dialog, DWORD context);
 // IDCANCEL and UM_HELP shows the dialog's help context. TRUE when `message`
 // was one of them.
 BOOL CloseOrHelpMessage(HWND dialog, UINT message, DWORD helpContext);
+// The steps of a query dialog's procedure (see QueryDialogMessage).
+struct QueryDialogSteps {
+  DWORD helpContext = 0;
+  int helpButton = 0;  // its press sends the dialog UM_HELP
+  void (*init)(HWND dialog, LPARAM param) = nullptr;
+  void (*ok)(HWND dialog) = nullptr;
+  void (*cancel)(HWND dialog) = nullptr;
+  void (*command)(HWND dialog, WPARAM id, WORD notify) = nullptr;  // the other commands
+  void (*destroy)(HWND dialog) = nullptr;
+};
+// The body every query dialog procedure shares: WM_CLOSE and UM_HELP as
+// CloseOrHelpMessage answers them; WM_INITDIALOG to `init`; WM_COMMAND of
+// IDOK to `ok`, of IDCANCEL to `cancel`, of the help button to UM_HELP and
+// of every other control (its id and notification code) to `command`;
+// WM_DESTROY to `destroy`. TRUE for WM_INITDIALOG and WM_COMMAND, FALSE for
+// every other message.
+BOOL QueryDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, const QueryDialogSteps& steps);
 // Centres a dialog over the frame.
 void CenterQueryDialog(HWND dialog);

@@ -1,6 +1,5 @@
 // The query dialog launchers (see query_dialogs.h). Each clause dialog runs
-// through the one clause-dialog command of query_common.h; the commands
-// whose dialogs are not built yet do nothing.
+// through the one clause-dialog command of query_common.h.
 #include "querydlg/query_dialogs.h"
 
 #include "querydlg/boolean_dialog.h"
@@ -25,85 +24,60 @@ namespace {
 // dialog is never created, so it never runs.
 BOOL NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-}  // namespace
-
-void CmdBooleanSearch(HWND owner) {
-  ClauseCommand command{"QUERY", QUERYMSGPROC};
-  command.clause = BooleanQueryClause;
+// A clause dialog whose result says whether it was confirmed.
+void RunClause(HWND owner, LPCSTR templateName, DLGPROC proc, const char* clause) {
+  ClauseCommand command{templateName, proc};
+  command.clause = clause;
   RunClauseDialogCommand(owner, command);
 }
+
+// A clause dialog that sets a flag of its own on OK.
+void RunFlaggedClause(HWND owner, LPCSTR templateName, DLGPROC proc, WORD* okFlag, const char* clause,
+                      LPARAM param = 0) {
+  ClauseCommand command{templateName, proc, param};
+  command.outcome = ClauseOutcome::OkFlag;
+  command.okFlag = okFlag;
+  command.clause = clause;
+  RunClauseDialogCommand(owner, command);
+}
+
+}  // namespace
+
+void CmdBooleanSearch(HWND owner) { RunClause(owner, "QUERY", QUERYMSGPROC, BooleanQueryClause); }
 
 // Its template FIELD is not among the resources: the command ends as if
 // cancelled.
-void CmdFieldOutput(HWND owner) {
-  ClauseCommand command{"FIELD", NoDialogProc};
-  RunClauseDialogCommand(owner, command);
-}
+void CmdFieldOutput(HWND owner) { RunClause(owner, "FIELD", NoDialogProc, nullptr); }
 
-void CmdFieldSearch(HWND owner) {
-  ClauseCommand command{"INFIELD", INFIELDMSGPROC};
-  command.clause = InFieldQueryClause;
-  RunClauseDialogCommand(owner, command);
-}
+void CmdFieldSearch(HWND owner) { RunClause(owner, "INFIELD", INFIELDMSGPROC, InFieldQueryClause); }
 
-void CmdNumericSearch(HWND owner) {
-  ClauseCommand command{"NUMERIC", NUMERICMSGPROC};
-  command.clause = NumericQueryClause;
-  RunClauseDialogCommand(owner, command);
-}
+void CmdNumericSearch(HWND owner) { RunClause(owner, "NUMERIC", NUMERICMSGPROC, NumericQueryClause); }
 
-void CmdShowSearch(HWND owner) {
-  ClauseCommand command{"SHOW", SHOWMSGPROC};
-  command.outcome = ClauseOutcome::OkFlag;
-  command.okFlag = &ShowOkFlag;
-  command.clause = ShowQueryClause;
-  RunClauseDialogCommand(owner, command);
-}
+void CmdShowSearch(HWND owner) { RunFlaggedClause(owner, "SHOW", SHOWMSGPROC, &ShowOkFlag, ShowQueryClause); }
 
 void CmdVicinitySearch(HWND owner) {
-  ClauseCommand command{"VICINITY", VICINITYMSGPROC};
-  command.outcome = ClauseOutcome::OkFlag;
-  command.okFlag = &VicinityDialogOk;
-  command.clause = VicinityQueryClause;
-  RunClauseDialogCommand(owner, command);
+  RunFlaggedClause(owner, "VICINITY", VICINITYMSGPROC, &VicinityDialogOk, VicinityQueryClause);
 }
 
 // The range and single-date templates follow the file's date order.
 void CmdDateSearchRange(HWND owner) {
   if (!QueryDialogsAvailable()) return;
-  ClauseCommand command{DateRangeTemplate(FileDateOrder()), CALENDARMSGPROC};
-  command.clause = gDateDialogState.clause;
-  RunClauseDialogCommand(owner, command);
+  RunClause(owner, DateRangeTemplate(FileDateOrder()), CALENDARMSGPROC, gDateDialogState.clause);
 }
 
-void CmdDateCompare(HWND owner) {
-  ClauseCommand command{"CAL_TO", CAL_TOMSGPROC};
-  command.clause = gDateDialogState.clause;
-  RunClauseDialogCommand(owner, command);
-}
+void CmdDateCompare(HWND owner) { RunClause(owner, "CAL_TO", CAL_TOMSGPROC, gDateDialogState.clause); }
 
 void CmdDateSearchSingle(HWND owner) {
   if (!QueryDialogsAvailable()) return;
-  ClauseCommand command{SingleDateTemplate(FileDateOrder()), CALSINGLEMSGPROC};
-  command.clause = gDateDialogState.clause;
-  RunClauseDialogCommand(owner, command);
+  RunClause(owner, SingleDateTemplate(FileDateOrder()), CALSINGLEMSGPROC, gDateDialogState.clause);
 }
 
 void CmdCountWords(HWND owner) {
-  ClauseCommand command{"COUNT_WORD", CountWordsDlgProc};
-  command.outcome = ClauseOutcome::OkFlag;
-  command.okFlag = &CountWordsOkFlag;
-  command.clause = CountWordsQueryClause;
-  RunClauseDialogCommand(owner, command);
+  RunFlaggedClause(owner, "COUNT_WORD", CountWordsDlgProc, &CountWordsOkFlag, CountWordsQueryClause);
 }
 
-void CmdSort(HWND owner) {
-  ClauseCommand command{"SORT", SORTMSGPROC, 3300};
-  command.outcome = ClauseOutcome::OkFlag;
-  command.okFlag = &SortDialogOk;
-  command.clause = SelectionSortClause;
-  RunClauseDialogCommand(owner, command);
-}
+void CmdSort(HWND owner) { RunFlaggedClause(owner, "SORT", SORTMSGPROC, &SortDialogOk, SelectionSortClause, 3300); }
+
 void CmdCombinedQuery(HWND owner) {
   if (!QueryDialogsAvailable()) return;
   OutputSelection = 0;

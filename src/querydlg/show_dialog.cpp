@@ -181,31 +181,19 @@ void OnOk(HWND dialog) {
     std::string count = DialogText(dialog, kCountEdit, 2);
     v.count = count.empty() ? "1" : count;
   }
-  std::string clause = BuildShowClause(v);
-  std::memset(ShowQueryClause, 0, sizeof ShowQueryClause);
-  std::strncpy(ShowQueryClause, clause.c_str(), sizeof ShowQueryClause - 1);
-  if (!v.firstUnit) {
-    gShowWord = word;
-    AddToSearchHistory(dialog, kWordCombo);
-  }
+  StoreClause(ShowQueryClause, sizeof ShowQueryClause, BuildShowClause(v));
+  if (!v.firstUnit) gShowWord = word;
   ShowOkFlag = 1;
-  SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
-  EndDialog(dialog, 1);
+  EndClauseDialog(dialog, kWordCombo, 1, !v.firstUnit);
+}
+
+void OnCancel(HWND dialog) {
+  ShowOkFlag = 0;
+  EndClauseDialog(dialog, kWordCombo, 0, false);
 }
 
 void OnCommand(HWND dialog, WPARAM id, WORD notify) {
   switch (id) {
-    case IDOK:
-      OnOk(dialog);
-      return;
-    case IDCANCEL:
-      ShowOkFlag = 0;
-      SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
-      EndDialog(dialog, 0);
-      return;
-    case kHelpButton:
-      SendMessage(dialog, UM_HELP, 0, 0);
-      return;
     case kSettingsButton:
       if (gCollapsed) {
         gCollapsed = false;
@@ -256,15 +244,12 @@ void OnCommand(HWND dialog, WPARAM id, WORD notify) {
 }  // namespace
 
 BOOL SHOWMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
-  switch (message) {
-    case WM_INITDIALOG:
-      InitShow(dialog);
-      return TRUE;
-    case WM_COMMAND:
-      OnCommand(dialog, wParam, HIWORD(lParam));
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  static constexpr QueryDialogSteps kSteps{
+      .helpContext = kHelpContext,
+      .helpButton = kHelpButton,
+      .init = [](HWND d, LPARAM) { InitShow(d); },
+      .ok = OnOk,
+      .cancel = OnCancel,
+      .command = OnCommand};
+  return QueryDialogMessage(dialog, message, wParam, lParam, kSteps);
 }

@@ -408,8 +408,7 @@ void OnInit(HWND d, LPARAM param) {
   HWND list = Item(d, kKeyList);
   const int tabStop = 80;  // 20 average character widths in dialog units
   SendMessage(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
-  gSort.listProc = reinterpret_cast<WNDPROC>(
-      SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SortListDragProc)));
+  gSort.listProc = SubclassListForDrag(list, &SortListDragProc);
   gSort.deleteMode = false;
   FillKeyList(d);
   if (SortKeyCount > 0) {
@@ -505,13 +504,9 @@ BOOL SORTMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
       return TRUE;
-    case WM_DESTROY: {
-      HWND list = GetDlgItem(dialog, kKeyList);
-      if (list && gSort.listProc)
-        SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(gSort.listProc));
-      gSort.listProc = nullptr;
+    case WM_DESTROY:
+      RestoreListProc(GetDlgItem(dialog, kKeyList), gSort.listProc);
       return FALSE;
-    }
     default:
       return FALSE;
   }

@@ -41,11 +41,7 @@ void ShowEstimate(HWND dialog) {
 
 void InitWord(HWND dialog, LPARAM param) {
   CenterQueryDialog(dialog);
-  if (!FileHasWordIndex()) {
-    ShowWindow(GetDlgItem(dialog, kEstimateFrameId), SW_HIDE);
-    ShowWindow(GetDlgItem(dialog, kEstimateLabelId), SW_HIDE);
-    ShowWindow(GetDlgItem(dialog, kWordListButton), SW_HIDE);
-  }
+  HideEstimateWithoutIndex(dialog, kWordListButton);
   SendDlgItemMessage(dialog, kWordCombo, CB_LIMITTEXT, kWordLimit, 0);
   FillHistoryCombo(dialog, kWordCombo);
   WordClauseValues v = ParseWordClause(WordQueryClause);
@@ -81,49 +77,41 @@ void OnOk(HWND dialog) {
   }
   std::string trimmed = TrimTrailingBlanks(text);
   SetDlgItemText(dialog, kWordCombo, trimmed.c_str());
-  std::string clause = BuildWordClause(trimmed, IsDlgButtonChecked(dialog, kFuzzyBox) != 0, FileFieldChar());
-  std::strncpy(WordQueryClause, clause.c_str(), sizeof WordQueryClause - 1);
-  AddToSearchHistory(dialog, kWordCombo);
-  SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
-  EndDialog(dialog, 1);
+  StoreClause(WordQueryClause, sizeof WordQueryClause,
+              BuildWordClause(trimmed, IsDlgButtonChecked(dialog, kFuzzyBox) != 0, FileFieldChar()));
+  EndClauseDialog(dialog, kWordCombo, 1, true);
+}
+
+void OnCancel(HWND dialog) {
+  EndClauseDialog(dialog, kWordCombo, 0, false);
+}
+
+void OnCommand(HWND dialog, WPARAM id, WORD notify) {
+  switch (id) {
+    case kWordListButton:
+      OnWordList(dialog);
+      return;
+    case kWordCombo:
+      if (notify == CBN_SELCHANGE) EnableOk(dialog, true);
+      if (notify == CBN_EDITCHANGE) EnableOk(dialog, !ComboText(dialog).empty());
+      if (notify == CBN_KILLFOCUS) ShowEstimate(dialog);
+      return;
+    default:
+      return;
+  }
 }
 
 }  // namespace
 
 BOOL WORDMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (CloseOrHelpMessage(dialog, message, kHelpContext)) return TRUE;
-  switch (message) {
-    case WM_INITDIALOG:
-      InitWord(dialog, lParam);
-      return TRUE;
-    case WM_COMMAND: {
-      const WORD notify = HIWORD(lParam);
-      switch (wParam) {
-        case IDOK:
-          OnOk(dialog);
-          return TRUE;
-        case IDCANCEL:
-          SendDlgItemMessage(dialog, kWordCombo, CB_RESETCONTENT, 0, 0);
-          EndDialog(dialog, 0);
-          return TRUE;
-        case kHelpButton:
-          SendMessage(dialog, UM_HELP, 0, 0);
-          return TRUE;
-        case kWordListButton:
-          OnWordList(dialog);
-          return TRUE;
-        case kWordCombo:
-          if (notify == CBN_SELCHANGE) EnableOk(dialog, true);
-          if (notify == CBN_EDITCHANGE) EnableOk(dialog, !ComboText(dialog).empty());
-          if (notify == CBN_KILLFOCUS) ShowEstimate(dialog);
-          return TRUE;
-        default:
-          return FALSE;
-      }
-    }
-    default:
-      return FALSE;
-  }
+  static constexpr QueryDialogSteps kSteps{
+      .helpContext = kHelpContext,
+      .helpButton = kHelpButton,
+      .init = InitWord,
+      .ok = OnOk,
+      .cancel = OnCancel,
+      .command = OnCommand};
+  return QueryDialogMessage(dialog, message, wParam, lParam, kSteps);
 }
 
 int RunWordDialog(HWND owner, int fuzzy) {
