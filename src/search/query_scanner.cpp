@@ -170,6 +170,9 @@ BYTE ReadNextTerm() {
 
 BYTE ScanTerm() {
   if (CommandError) {
+    // The term of the command that set the state (a SHOW's or VIC's field)
+    // is no part of the term that may follow.
+    NumberTerm = QuestionMark = AnyOccurrence = PhraseTerm = FieldKind = SuffixMode = 0;
     RunBraceCommands();
   } else {
     ScanPos = NextTermPos;
@@ -374,7 +377,18 @@ LPCSTR SkipShowOptions(LPCSTR p) {
 void SkipConnectorGroup() {
   DocumentPass = 0;
   ReadNextTerm();
-  if (LinkFollows) {
+  if (LinkFollows == 2) {
+    // A vicinity is passed over as its own group: run outside the document
+    // pass it sets no state that ends the chain, so the groups after it
+    // (the next clause, a report's layout) would run, and be lost, too.
+    LPCSTR p = SkipBlanks(NextTermPos);
+    if (*p == '{') {
+      p = SkipToCommandEnd(p);
+      if (*p == '}') ++p;
+    }
+    NextTermPos = SkipBlanks(p);
+    InFieldMode = 0;
+  } else if (LinkFollows) {
     ReadNextTerm();
     if (InFieldMode)
       InFieldMode = 0;

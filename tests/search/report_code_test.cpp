@@ -76,10 +76,26 @@ TEST_F(ReportCodeTest, ASelectionFiltersTheDocumentsOfTheLayout) {
   EXPECT_EQ(Lists("Hamburg {VIC ORT[}|{SHOW NAME[|"), (Lines{"\"Meier\"", "\"Schulz\""}));
   EXPECT_EQ(Lists("{COU} NAME[ > 0|{SHOW NAME[|OPT SHOW ORT[|"), kNamesAndPlaces);
   EXPECT_EQ(Lists("Berlin|{SHOW NAME[|"), (Lines{"\"Weber\""}));
+  // Clauses joined by the connector prefixes of the search list.
+  EXPECT_EQ(Lists("Berlin {VIC ORT[}|{OR} Schulz {VIC NAME[}|{SHOW NAME[|"),
+            (Lines{"\"Weber\"", "\"Schulz\""}));
+  EXPECT_EQ(Lists("Hamburg {VIC ORT[}|{AND} {NOT} Meier|{SHOW NAME[|"), (Lines{"\"Schulz\""}));
+  EXPECT_EQ(Lists("Meier {VIC ORT[} {OR} Schulz|{SHOW ORT[|"), (Lines{"\"Hamburg\""}));
+  EXPECT_EQ(Lists("Berlin {VIC ORT[} {OR} Schulz|{SHOW ORT[|"),
+            (Lines{"\"Berlin\"", "\"Hamburg\""}));
   // A bare field term writes its value as in any query, before the layout
   // runs; the next clause then decides whether the layout runs too.
   EXPECT_EQ(Lists("ORT[ Hamburg|{SHOW NAME[|"),
             (Lines{"\"Hamburg\",\"Meier\"", "\"Berlin\"", "\"Hamburg\",\"Schulz\""}));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+TEST_F(ReportCodeTest, ATermAfterAShowIsAPlainTerm) {
+  // The SHOW's field term is no part of the word that follows it: the word
+  // only has to occur and writes nothing. (What SHOW wrote stays, also
+  // where the word then fails.)
+  EXPECT_EQ(Lists("{SHOW ORT[} Hamburg"),
+            (Lines{"\"Hamburg\"", "\"Berlin\"", "\"Hamburg\""}));
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
