@@ -607,6 +607,17 @@ int EvaluateDocument() {
       CalendarState = 0;
     } else if (OperatorCode) {
       r = EvaluateExpression(0);
+      // A left operand that failed (a field the document lacks) leaves
+      // the operator and its operands unread: they are passed over, so
+      // that the connector after them ({OR} and the next clause) counts.
+      if (!r && !CommandError && OperatorCode) {
+        DocumentPass = 0;
+        for (std::size_t j = 0; j < limit && OperatorCode && *NextTermPos; ++j) {
+          ReadNextTerm();
+          ReadNextTerm();
+        }
+        DocumentPass = 1;
+      }
     } else {
       r = EvaluateFieldTerm();
       FuzzyLevel = RunFuzzyLevel;

@@ -115,3 +115,49 @@ TEST_F(ReportCodeTest, AMissingFieldEndsTheLayoutUnlessItIsOptional) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clauses of the query dialogs as a report's selection, over numbers,
+// dates and a field that some documents lack.
+class ReportSelectionTest : public ReportCodeTest {
+ protected:
+  void SetUp() override {
+    SearchFixture::SetUp();
+    OpenFile(
+        "set caseOption 1\n"
+        "document\ntext \"NAME[ Meier ]\\nBETRAG[ 150 ]\\nDATUM[ 05.03.2024 ]\"\n"
+        "document\ntext \"NAME[ Weber ]\\nBETRAG[ 50 ]\\nDATUM[ 01.01.2020 ]\"\n"
+        "document\ntext \"NAME[ Schulz ]\\nNOTIZ[ ]\"\n");
+    CommaListMode = 1;
+    SetHeaderByte(29, 0);
+  }
+};
+
+TEST_F(ReportSelectionTest, EachClauseSelectsWithoutWriting) {
+  struct Case {
+    const char* code;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"BETRAG[ >  100|{SHOW NAME[|", {"\"Meier\""}},
+      {"BETRAG[ <= 100|{SHOW NAME[|", {"\"Weber\""}},
+      {"{COU} NOTIZ[ =  0|{SHOW NAME[|", {"\"Schulz\""}},
+      {"{CAL} DATUM[ >  01.01.2023|{SHOW NAME[|", {"\"Meier\""}},
+      {"{NOT} Meier|{AND} BETRAG[ >  10|{SHOW NAME[|", {"\"Weber\""}},
+      // A comparison whose field the document lacks fails, and the clause
+      // after {OR} still decides.
+      {"{COU} BETRAG[ > 0|{OR} {COU} NOTIZ[ = 0|{SHOW NAME[|",
+       {"\"Meier\"", "\"Weber\"", "\"Schulz\""}},
+      {"BETRAG[ >  100|{OR} Schulz|{SHOW NAME[|", {"\"Meier\"", "\"Schulz\""}},
+      {"Meier {VIC NAME[}|{OR} Weber {VIC NAME[}|{SHOW NAME[|OPT SHOW BETRAG[|",
+       {"\"Meier\",\"150\"", "\"Weber\",\"50\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(Lists(c.code), c.lines);
+  }
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
+}  // namespace
