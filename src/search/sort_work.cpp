@@ -98,6 +98,21 @@ int WriteRunBuffer() {
   return 1;
 }
 
+// Appends to the 1,600-byte buffer of `out` holding `fill` bytes; a full
+// buffer is passed on by `write` first.
+int AppendBytes(Output& out, std::size_t& fill, int (*write)(), const BYTE* bytes,
+                std::size_t n) {
+  while (n) {
+    if (fill == kSortIoBufferSize && !write()) return 0;
+    const std::size_t take = std::min(n, kSortIoBufferSize - fill);
+    std::memcpy(out.Buffer() + fill, bytes, take);
+    fill += take;
+    bytes += take;
+    n -= take;
+  }
+  return 1;
+}
+
 }  // namespace
 
 DWORD MeasureFreeDiskSpace(LPCSTR directory) {
@@ -142,15 +157,7 @@ void DeleteWorkFile(HFILE& handle, LPSTR name) {
 int FlushWorkBuffer() { return WriteWorkBuffer() && gWork.Drain(0); }
 
 int AppendWorkBytes(const BYTE* bytes, std::size_t n) {
-  while (n) {
-    if (WorkBufferFill == kSortIoBufferSize && !WriteWorkBuffer()) return 0;
-    const std::size_t take = std::min(n, kSortIoBufferSize - WorkBufferFill);
-    std::memcpy(gWork.Buffer() + WorkBufferFill, bytes, take);
-    WorkBufferFill += take;
-    bytes += take;
-    n -= take;
-  }
-  return 1;
+  return AppendBytes(gWork, WorkBufferFill, WriteWorkBuffer, bytes, n);
 }
 
 void EmptyRunBuffer() {
@@ -161,15 +168,7 @@ void EmptyRunBuffer() {
 int FlushRunBuffer() { return WriteRunBuffer() && gRun.Drain(0); }
 
 int AppendRunBytes(const BYTE* bytes, std::size_t n) {
-  while (n) {
-    if (gRunBufferFill == kSortIoBufferSize && !WriteRunBuffer()) return 0;
-    const std::size_t take = std::min(n, kSortIoBufferSize - gRunBufferFill);
-    std::memcpy(gRun.Buffer() + gRunBufferFill, bytes, take);
-    gRunBufferFill += take;
-    bytes += take;
-    n -= take;
-  }
-  return 1;
+  return AppendBytes(gRun, gRunBufferFill, WriteRunBuffer, bytes, n);
 }
 
 void CloseSortFiles() {
