@@ -15,6 +15,7 @@
 #include "querydlg/combined_query.h"
 #include "querydlg/query_common.h"
 #include "querydlg/search_list.h"
+#include "querydlg2/indexed_file.h"
 #include "shell/settings.h"
 #include "shell/shell_program_support.h"
 
@@ -300,6 +301,41 @@ TEST_F(ListDragsTest, BooleanRowsMoveAndTheDialogFollowsTheNewSelection) {
     Command(3050);
     EXPECT_EQ(Rows(), c.rows);
   }
+}
+
+TEST_F(ListDragsTest, ADropRefreshesTheEstimateForTheNewOrder) {
+  ASSERT_EQ(Start(querydlg2test::WriteIndexedFile(workDir_, {"Meier Vertrag", "Meier Schulz", "Schulz Bonn"})), 1);
+  ASSERT_TRUE(FileHasWordIndex());
+  gSettings.requestDialog = 0;
+  dialogs_.Clear();
+  // "Meier {OR} Bonn" holds all three documents; moved to the top, "Bonn"
+  // loses its OR, and the two words together are in none.
+  SetEntries({"Meier", "{OR} Bonn"});
+  std::string before, after;
+  dialogs_.On("REPORT_SELECTION")
+      .Do([&](HWND dialog) {
+        before = support::HeadlessSession::Text(GetDlgItem(dialog, kEstimateNumberId));
+        Drag(dialog, 451, {1, {Row(0)}});
+        after = support::HeadlessSession::Text(GetDlgItem(dialog, kEstimateNumberId));
+      })
+      .Press(IDCANCEL);
+  Command(3325);
+  EXPECT_EQ(before, "3");
+  EXPECT_EQ(after, "0");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Bonn", "Meier"}));
+
+  SetRows({{"", "Meier"}, {"{OR} ", "Bonn"}});
+  dialogs_.On("QUERY")
+      .Do([&](HWND dialog) {
+        before = support::HeadlessSession::Text(GetDlgItem(dialog, kEstimateNumberId));
+        Drag(dialog, 311, {1, {Row(0)}});
+        after = support::HeadlessSession::Text(GetDlgItem(dialog, kEstimateNumberId));
+      })
+      .Press(IDCANCEL);
+  Command(3050);
+  EXPECT_EQ(before, "3");
+  EXPECT_EQ(after, "0");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Bonn", "Meier"}));
 }
 
 }  // namespace

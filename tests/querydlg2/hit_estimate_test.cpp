@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/index_builder.h"
 #include "querydlg/clause_dialogs.h"
 #include "querydlg/infield_dialog.h"
+#include "querydlg2/indexed_file.h"
 #include "querydlg2/query_dialog_session.h"
 
 namespace {
@@ -20,22 +20,8 @@ class HitEstimateTest : public QueryDialogSession {
  protected:
   // Three documents and their index next to the file.
   void OpenIndexed() {
-    const std::vector<std::string> texts = {"Meier Vertrag", "Meier Schulz", "Schulz Vertrag Bonn"};
-    std::string description = "file windows\ntemplate form\n  text \"NAME[ ORT[\"\n";
-    for (const std::string& t : texts) description += "document\n  text \"" + t + "\"\n";
-    qel::QelFile file = qel::ParseDescription(description);
-    qel::Layout layout;
-    qel::BuildQel(file, layout);
-    qel::IndexDescription index = qel::IndexOfTexts(texts, "", "", false);
-    for (const auto& records : layout.documentRecords) index.positions.push_back(records.front());
-    const qel::IndexImage image = qel::BuildIndex(index);
-    file.header.indexFlags = 1;
-    file.header.indexTableOffset = image.layout.tableOffset;
-    file.header.indexStamp = index.stamp;
-    const std::string path = workDir_ + "/indexed.qel";
-    qel::WriteFile(path, qel::BuildQel(file));
-    qel::WriteFile(workDir_ + "/indexed.idx", image.idx);
-    qel::WriteFile(workDir_ + "/indexed.dta", image.dta);
+    const std::string path =
+        querydlg2test::WriteIndexedFile(workDir_, {"Meier Vertrag", "Meier Schulz", "Schulz Vertrag Bonn"});
     ASSERT_EQ(Start(path), 1);
     ASSERT_TRUE(CurrentDocWindow);
     ASSERT_TRUE(FileHasWordIndex());
