@@ -569,7 +569,7 @@ bool DrawKeptGlyphs(const DC& d, Canvas& c, const Realized& r, const cairo_glyph
     }
   }
   // Where glyphs meet, they are summed on a mask of the inked box first.
-  const RECT box = Intersection(inked, bounds);
+  const RECT box = meet ? Intersection(inked, bounds) : RECT{0, 0, 0, 0};
   const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
   unsigned char* sum = nullptr;
   if (meet && boxWidth > 0 && boxHeight > 0) {
