@@ -507,9 +507,12 @@ void BlendRow(Pixel* out, const unsigned char* coverage, int count, Pixel color,
     BlendRow<false>(out, coverage, count, color);
 }
 
+// An empty intersection keeps right >= left and bottom >= top, so that its
+// width and height are 0 and never the difference of far-apart edges.
 RECT Intersection(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
+  const int left = std::max(a.left, b.left), top = std::max(a.top, b.top);
+  return RECT{left, top, std::max(left, std::min(a.right, b.right)),
+              std::max(top, std::min(a.bottom, b.bottom))};
 }
 
 // True when two glyph images, placed with their top left at (x, y), ink a
