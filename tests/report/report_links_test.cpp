@@ -53,13 +53,6 @@ report
 
 class ReportLinkTest : public reporttest::ReportSession {
  protected:
-  void Open(const std::string& path) {
-    OpenDocumentByPath(FrameWindow, path.c_str());
-    session_.PumpUntilIdle();
-    ASSERT_TRUE(CurrentDocWindow);
-    SetFocus(CurrentDocWindow);
-    session_.PumpUntilIdle();
-  }
   void FollowOn(int line) {
     CaretLine = SelAnchorLine = SelExtentLine = line;
     CaretColumn = SelAnchorColumn = SelExtentColumn = 0;
@@ -73,10 +66,10 @@ class ReportLinkTest : public reporttest::ReportSession {
     return false;
   }
   void StartOnLinks() {
-    ASSERT_EQ(Start(), 1);
     otherPath_ = MakeFile("KUNDEN.QEL", kOtherFile);
-    Open(MakeFile("links.qel", LinkFile(otherPath_)));
+    ASSERT_EQ(Start(MakeFile("links.qel", LinkFile(otherPath_))), 1);
     linkWindow_ = CurrentDocWindow;
+    ASSERT_TRUE(linkWindow_);
   }
   std::string otherPath_;
   HWND linkWindow_;
@@ -108,8 +101,10 @@ TEST_F(ReportLinkTest, AReportOfAnotherFileOpensItAndRunsThere) {
 
 TEST_F(ReportLinkTest, AnOpenOtherFileIsBroughtUpInsteadOfOpenedAgain) {
   StartOnLinks();
-  Open(otherPath_);
+  OpenDocumentByPath(FrameWindow, otherPath_.c_str());
+  session_.PumpUntilIdle();
   const HWND other = CurrentDocWindow;
+  ASSERT_NE(other, linkWindow_);
   SetFocus(linkWindow_);
   session_.PumpUntilIdle();
   ASSERT_EQ(CurrentDocWindow, linkWindow_);
