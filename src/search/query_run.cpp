@@ -26,6 +26,8 @@
 #include "view/caret_context.h"
 #include "view/doc_paint.h"
 #include "view/docwindow.h"
+#include "view/ole_busy.h"
+#include "view/ole_client.h"
 
 HWND ResultsWindow;
 HWND ResultsSourceWindow;
@@ -314,6 +316,11 @@ void RunListOutput() {
     CurrentDocWindow = window;
     ActivateDocWindow(window);
   }
+  // The results window is a client document of its own, named by its
+  // file; it revokes the registration when it closes.
+  LHCLIENTDOC clientDocument = 0;
+  if (CheckOleStatus(OleRegisterClientDoc(kProductName, tempPath, 0, &clientDocument)) == OLE_OK)
+    OleClientDocument = clientDocument;
   if (ReportOutputMode) AdoptReportPageTexts();
   SetHeaderByte(27, gapLines);
   SetHeaderByte(28, separator);

@@ -292,16 +292,46 @@ void DocWndSetFocus(HWND hwnd) {
   SetCursor(LoadCursor(HINSTANCE(), IDC_IBEAM));
 }
 
-int CloseDocWindow(HWND hwnd) {
+BackgroundWindowScope::BackgroundWindowScope(HWND hwnd) : window_(hwnd), front_(CurrentDocWindow) {
+  if (!hwnd || hwnd == CurrentDocWindow || !DocWindowContextBlock(hwnd)) return;
+  keptContext_ = CurrentContext;
+  keptHeader_ = HeaderArea;
+  SaveDocContext();
+  CurrentDocWindow = hwnd;
+  ActivateDocWindow(hwnd);
+  swapped_ = true;
+}
+
+BackgroundWindowScope::~BackgroundWindowScope() {
+  if (!swapped_) return;
+  if (DocWindowContextBlock(window_)) DeactivateDocWindow(window_);
+  CurrentDocWindow = front_ && IsWindow(front_) ? front_ : HWND();
+  CurrentContext = keptContext_;
+  RestoreDocContext();
+  HeaderArea = keptHeader_;
+  ApplyFileDateSettings();
+}
+
+namespace {
+
+enum class WindowPlace { Front, Background };
+
+// Closes the file of the window whose state the globals hold, frees what
+// the window allocated and destroys it. The timers and index files belong
+// to the front window's document: a window closing in the background
+// leaves them alone. 1, or 0 when closing was refused.
+int ReleaseAndDestroyWindow(HWND hwnd, WindowPlace place) {
   ClosingWindow = 1;
   if (!CanLeaveDocument()) {
     ClosingWindow = 0;
     return 0;
   }
-  CloseIndexFiles();
-  if (FrameWindow) {
-    KillTimer(FrameWindow, kBusyProbeTimer);
-    KillTimer(FrameWindow, kNetworkTimer4);
+  if (place == WindowPlace::Front) {
+    CloseIndexFiles();
+    if (FrameWindow) {
+      KillTimer(FrameWindow, kBusyProbeTimer);
+      KillTimer(FrameWindow, kNetworkTimer4);
+    }
   }
   ClosingWindow = 0;
 
@@ -329,6 +359,22 @@ int CloseDocWindow(HWND hwnd) {
   if (MdiClient) SendMessage(MdiClient, WM_MDIDESTROY, static_cast<WPARAM>(hwnd.Value()), 0);
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   ClosingWindow = 0;
+  return 1;
+}
+
+}  // namespace
+
+int CloseDocWindow(HWND hwnd) {
+  if (hwnd != CurrentDocWindow && DocWindowContextBlock(hwnd)) {
+    int closed = 0;
+    {
+      BackgroundWindowScope background(hwnd);
+      closed = ReleaseAndDestroyWindow(hwnd, WindowPlace::Background);
+    }
+    if (closed) UpdateCommandStates();
+    return closed;
+  }
+  if (!ReleaseAndDestroyWindow(hwnd, WindowPlace::Front)) return 0;
 
   HWND next = MdiClient ? HWND(LOWORD(SendMessage(MdiClient, WM_MDIGETACTIVE, 0, 0))) : HWND();
   if (next && !IsWindow(next)) next = HWND();
@@ -396,10 +442,12 @@ LRESULT NX_MDIWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == 2 && (GetKeyState(VK_F1) & 0x8000)) PostMessage(hwnd, UM_HELP, 0, 0);
       return 0;
     case WM_MOUSEMOVE:
-      if (HelpMode)
+      if (HelpMode) {
         SetCursor(LoadCursor(ProgramInstanceHandle, "HELP_CUR"));
-      else
+      } else {
+        BackgroundWindowScope background(hwnd);
         DocWndMouseMove(hwnd, wParam, lParam);
+      }
       return 0;
     case WM_LBUTTONDOWN:
       DocWndButtonDown(hwnd, wParam, lParam);
@@ -422,9 +470,11 @@ LRESULT NX_MDIWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MDIACTIVATE:
       DocWndMdiActivate(hwnd, wParam, lParam);
       return 0;
-    case WM_DROPFILES:
+    case WM_DROPFILES: {
+      BackgroundWindowScope background(hwnd);
       EmbedDroppedFile(HDROP(static_cast<WORD>(wParam)), OleClientDocument, OleClient);
       return 0;
+    }
     case UM_HELP:
       RebuildHelpFilePath();
       return 0;

@@ -11,7 +11,12 @@
 // declared here; painting is PaintDocWindow (view/doc_paint.h).
 #pragma once
 
+#include <array>
+
+#include "store/docfile.h"
 #include "windows.h"
+
+struct DocWindowContext;
 
 // The window class of document windows and its extra bytes: the handle of
 // the window's DocWindowContext block is kept at byte offset 1.
@@ -86,6 +91,31 @@ int DocWindowLinesShown(HWND hwnd);
 // Invalidates `rect` of CurrentDocWindow (all of it for null) without
 // erasing; FALSE when there is no current document window.
 BOOL InvalidateDocWindow(const RECT* rect);
+// Makes a document window that is not CurrentDocWindow the one whose state
+// the globals hold, for the length of a scope: a message that reaches a
+// window in the background (a close, a drop, the pointer passing over it)
+// then works on that window's own document. The front window's globals are
+// parked in the spare context, hwnd's context is swapped in and
+// CurrentDocWindow names hwnd; at the end hwnd's state goes back into its
+// context (unless the window is gone) and the front window comes back as
+// it was. For the current window, or a window without a context, it does
+// nothing.
+class BackgroundWindowScope {
+ public:
+  explicit BackgroundWindowScope(HWND hwnd);
+  ~BackgroundWindowScope();
+  BackgroundWindowScope(const BackgroundWindowScope&) = delete;
+  BackgroundWindowScope& operator=(const BackgroundWindowScope&) = delete;
+  bool Swapped() const { return swapped_; }
+
+ private:
+  HWND window_;
+  HWND front_;
+  DocWindowContext* keptContext_ = nullptr;
+  std::array<BYTE, kHeaderAreaSize> keptHeader_{};
+  bool swapped_ = false;
+};
+
 // Every document window, in the MDI client's order, calling `visit` until
 // it returns false.
 template <typename Visit>

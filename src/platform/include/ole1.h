@@ -250,6 +250,8 @@ bool DecodePackage(const std::vector<BYTE>& native, PackageContents& package);
 namespace testing {
 int LiveObjectCount();
 int LiveClientDocCount();
+// "class|document" of a registered client document; "" when none is.
+std::string ClientDocName(LHCLIENTDOC clientDoc);
 // Ends every object and client document (between tests).
 void ResetOle();
 }  // namespace testing

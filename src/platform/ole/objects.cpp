@@ -133,6 +133,11 @@ int LiveObjectCount() {
 int LiveClientDocCount() {
   return static_cast<int>(State().docs.size());
 }
+std::string ClientDocName(LHCLIENTDOC clientDoc) {
+  auto found = State().docs.find(clientDoc);
+  if (found == State().docs.end()) return "";
+  return found->second.first + "|" + found->second.second;
+}
 void ResetOle() {
   State().objects.clear();
   State().docs.clear();
