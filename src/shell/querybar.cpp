@@ -391,6 +391,7 @@ BOOL SearchRunButtonEnabled() {
 }
 
 LRESULT CO_LINEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HandleBarButtonMessage(hwnd, Buttons(), gFaceBrush, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CREATE:
       return OnCreate(hwnd);
@@ -406,25 +407,8 @@ LRESULT CO_LINEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       OnPaint(hwnd);
       return 0;
-    case WM_MOUSEMOVE:
-      BarMouseMove(hwnd, Buttons(), lParam);
-      return 0;
-    case WM_LBUTTONDOWN:
-      BarButtonDown(hwnd, Buttons(), lParam);
-      return 0;
     case WM_LBUTTONUP:
       OnButtonUp(hwnd, lParam);
-      return 0;
-    case UM_SETBUTTONSTATE:
-      SetBarButtonState(hwnd, Buttons(), wParam, lParam);
-      return 0;
-    case UM_RELEASEGROUP:
-      ReleaseBarGroup(hwnd, Buttons(), wParam, lParam);
-      return 0;
-    case WM_SYSCOLORCHANGE:
-      if (gFaceBrush) DeleteObject(gFaceBrush);
-      gFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-      CreateDitherBrush();
       return 0;
     case WM_CTLCOLOR:
       return OnCtlColor(hwnd, message, wParam, lParam);

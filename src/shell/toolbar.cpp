@@ -412,7 +412,33 @@ int RestingFace(const ToolButton& b) {
   return kFaceUp;
 }
 
+bool HandleBarButtonMessage(HWND hwnd, std::span<ToolButton> buttons, HBRUSH& faceBrush,
+                            UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      BarMouseMove(hwnd, buttons, lParam);
+      return true;
+    case WM_LBUTTONDOWN:
+      BarButtonDown(hwnd, buttons, lParam);
+      return true;
+    case UM_SETBUTTONSTATE:
+      SetBarButtonState(hwnd, buttons, wParam, lParam);
+      return true;
+    case UM_RELEASEGROUP:
+      ReleaseBarGroup(hwnd, buttons, wParam, lParam);
+      return true;
+    case WM_SYSCOLORCHANGE:
+      if (faceBrush) DeleteObject(faceBrush);
+      faceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+      CreateDitherBrush();
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HandleBarButtonMessage(hwnd, Buttons(), ButtonFaceBrush, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CREATE:
       ButtonFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
@@ -427,25 +453,8 @@ LRESULT TOOLBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case WM_MOUSEMOVE:
-      BarMouseMove(hwnd, Buttons(), lParam);
-      return 0;
-    case WM_LBUTTONDOWN:
-      BarButtonDown(hwnd, Buttons(), lParam);
-      return 0;
     case WM_LBUTTONUP:
       ButtonUp(hwnd, lParam);
-      return 0;
-    case UM_SETBUTTONSTATE:
-      SetBarButtonState(hwnd, Buttons(), wParam, lParam);
-      return 0;
-    case UM_RELEASEGROUP:
-      ReleaseBarGroup(hwnd, Buttons(), wParam, lParam);
-      return 0;
-    case WM_SYSCOLORCHANGE:
-      if (ButtonFaceBrush) DeleteObject(ButtonFaceBrush);
-      ButtonFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-      CreateDitherBrush();
       return 0;
     case WM_CLOSE:
       SaveToolbarLayout();

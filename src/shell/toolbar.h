@@ -97,6 +97,13 @@ int BarButtonUp(HWND hwnd, std::span<ToolButton> buttons, LPARAM lParam, WORD* c
 // UM_SETBUTTONSTATE and UM_RELEASEGROUP.
 void SetBarButtonState(HWND hwnd, std::span<ToolButton> buttons, WPARAM index, LPARAM lParam);
 void ReleaseBarGroup(HWND hwnd, std::span<ToolButton> buttons, WPARAM group, LPARAM lParam);
+// The messages both bars answer alike: WM_MOUSEMOVE, WM_LBUTTONDOWN,
+// UM_SETBUTTONSTATE and UM_RELEASEGROUP over the bar's buttons, and
+// WM_SYSCOLORCHANGE, which makes the bar's face brush `faceBrush` (the
+// bar's own handle) and the dither brush anew. True when `message` was
+// one of them; its result is then 0.
+bool HandleBarButtonMessage(HWND hwnd, std::span<ToolButton> buttons, HBRUSH& faceBrush,
+                            UINT message, WPARAM wParam, LPARAM lParam);
 
 // The toolbar window (class "NX_ToolBar"): paints its buttons, tracks the
 // mouse, shows hints on the status line, takes part in help mode and posts

@@ -341,3 +341,35 @@ TEST_F(QueryBarTest, HelpModeOnEmptyBarSpaceOpensItsContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change of the system colours gives the bar a face brush of the new
+// button-face colour for its line and buttons, in place of the old one.
+TEST_F(QueryBarTest, AChangeOfTheSystemColoursGivesTheBarTheNewFaceBrush) {
+  ASSERT_EQ(Start(MakeFile("haus.qel", kFile)), 1);
+  HDC dc = GetDC(QueryBarWindow);
+  auto faceBrush = [&] {
+    return HBRUSH(static_cast<WORD>(SendMessage(
+        QueryBarWindow, WM_CTLCOLOR, static_cast<WPARAM>(dc.Value()),
+        MAKELPARAM(Edit().Value(), CTLCOLOR_EDIT))));
+  };
+  const HBRUSH before = faceBrush();
+  ASSERT_TRUE(before);
+  const COLORREF saved = GetSysColor(COLOR_BTNFACE);
+  const int index = COLOR_BTNFACE;
+  const COLORREF changed = RGB(10, 120, 200);
+  SetSysColors(1, &index, &changed);
+  SendMessage(QueryBarWindow, WM_SYSCOLORCHANGE, 0, 0);
+  const HBRUSH after = faceBrush();
+  LOGBRUSH brush{};
+  ASSERT_EQ(GetObject(after, sizeof brush, &brush), static_cast<int>(sizeof brush));
+  EXPECT_EQ(brush.lbColor, changed);
+  EXPECT_EQ(GetObject(before, sizeof brush, &brush), 0) << "the old brush is deleted";
+  EXPECT_EQ(GetBkColor(dc), changed);
+  SetSysColors(1, &index, &saved);
+  SendMessage(QueryBarWindow, WM_SYSCOLORCHANGE, 0, 0);
+  ReleaseDC(QueryBarWindow, dc);
+}
+
+}  // namespace
