@@ -6,6 +6,7 @@
 
 #include "querydlg/search_list.h"
 #include "search/result_navigator.h"
+#include "search/search_engine.h"
 #include "search/word_index.h"
 #include "shell/command_table.h"
 #include "shell/fonts.h"
@@ -340,6 +341,10 @@ int ReleaseAndDestroyWindow(HWND hwnd, WindowPlace place) {
   DocFileHandle = 0;
   ResultsWindowFlag = 0;
   if (StatusLineWindow) InvalidateRect(StatusLineWindow, nullptr, TRUE);
+  // The newest results window and the window its search ran in are
+  // forgotten when they close: a results line then jumps nowhere.
+  if (hwnd == ResultsWindow) ResultsWindow = HWND();
+  if (hwnd == ResultsSourceWindow) ResultsSourceWindow = HWND();
 
   FreeAllLines();
   FreeLineTable();
