@@ -35,6 +35,7 @@ constexpr int kHistoryHelpButton = 101;
 constexpr DWORD kHistoryHelpContext = 2659;
 constexpr int kUrlEdit = 433;
 constexpr int kUrlHelpButton = 9119;
+constexpr DWORD kUrlHelpContext = 5402;
 constexpr int kUrlLimit = 256;
 constexpr WORD kOpenRecentFirst = 1931;
 
@@ -223,11 +224,15 @@ BOOL URL_MSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(dialog, 0);
           return TRUE;
         case kUrlHelpButton:
-          // The button has no action.
+          PostMessage(dialog, UM_HELP, 0, 0);
           return TRUE;
         default:
           return FALSE;
       }
+    case UM_HELP:
+      // The help of following hypertext links, which is what led here.
+      if (HelpFilePath[0]) WinHelp(dialog, HelpFilePath, HELP_CONTEXT, kUrlHelpContext);
+      return TRUE;
     default:
       return FALSE;
   }
