@@ -33,19 +33,6 @@ namespace {
 // damaged link, few enough that one input stays quick.
 constexpr int kSteps = 6;
 
-void StartFileEngine() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  fuzz::StartSession();
-  SetSettingsDirectory(fuzz::WorkDirectory().c_str());
-  gSettings = ProgramSettings();
-  platform::testing::SetLockRetryDelayMs(0);
-  InitSwapMemory(fuzz::WorkDirectory().c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
-  CreateLineTable();
-  InitFileEngine();
-}
-
 DWORD Dword(const std::uint8_t* data, std::size_t size, std::size_t at) {
   if (size < at + 4) return 0;
   return static_cast<DWORD>(data[at]) | static_cast<DWORD>(data[at + 1]) << 8 |
@@ -80,16 +67,10 @@ void ReadTheFile(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  StartFileEngine();
+  fuzz::StartFileEngine();
   fuzz::ForgetRecordedBoxes();
   std::string path = fuzz::WriteWorkFile("input.qel", data, size);
-  lstrcpyn(DocFilePath, path.c_str(), kDocFilePathSize);
-  HeaderArea.fill(0);
-  ResultsWindowFlag = 0;
-  ReadOnlyRequest = 0;
-  FileErrorLogged = 0;
-  DocumentStartPos = 0;
-  DriveRetryArmed = 1;
+  fuzz::BeginDocumentFile(path);
   Catch(RecoveryPoint);
   try {
     ReadTheFile(data, size);
@@ -97,8 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A damaged file ends here, as it ends at the program's recovery point.
   }
   QuietLoad = 0;
-  FreeAllLines();
-  if (DocFileHandle > 0) _lclose(DocFileHandle);
-  DocFileHandle = 0;
+  fuzz::EndDocumentFile();
   return 0;
 }

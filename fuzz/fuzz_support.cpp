@@ -7,6 +7,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kernel_files.h"
+#include "shell/file_errors.h"
+#include "shell/message_helpers.h"
+#include "shell/recovery.h"
+#include "shell/settings.h"
+#include "store/docfile.h"
+#include "store/linestore.h"
+#include "store/loader.h"
+#include "store/open_file.h"
+#include "store/record_cache.h"
+#include "store/swapmem.h"
 #include "support/dialog_script.h"
 #include "support/headless_session.h"
 #include "support/message_boxes.h"
@@ -59,6 +70,35 @@ void ForgetRecordedBoxes() {
 const std::string& WorkDirectory() {
   StartSession();
   return gSession->workDir;
+}
+
+void StartFileEngine() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  StartSession();
+  SetSettingsDirectory(WorkDirectory().c_str());
+  gSettings = ProgramSettings();
+  platform::testing::SetLockRetryDelayMs(0);
+  InitSwapMemory(WorkDirectory().c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
+  CreateLineTable();
+  InitFileEngine();
+}
+
+void BeginDocumentFile(const std::string& path) {
+  lstrcpyn(DocFilePath, path.c_str(), kDocFilePathSize);
+  HeaderArea.fill(0);
+  ResultsWindowFlag = 0;
+  ReadOnlyRequest = 0;
+  FileErrorLogged = 0;
+  DocumentStartPos = 0;
+  DriveRetryArmed = 1;
+}
+
+void EndDocumentFile() {
+  FreeAllLines();
+  if (DocFileHandle > 0) _lclose(DocFileHandle);
+  DocFileHandle = 0;
 }
 
 std::string WriteWorkFile(const std::string& name, const std::uint8_t* data, std::size_t size) {

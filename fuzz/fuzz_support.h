@@ -28,6 +28,18 @@ const std::string& WorkDirectory();
 // Writes `size` bytes to `name` in the work folder and returns its path.
 std::string WriteWorkFile(const std::string& name, const std::uint8_t* data, std::size_t size);
 
+// Starts the session and the program's file engine once: the settings of a
+// fresh program kept in the work folder, lock retries without a wait, the
+// swap memory, a line table and the file engine. Later calls do nothing.
+void StartFileEngine();
+// Before one input: `path` becomes the document file, with an empty header
+// area and the file engine's per-file state as a file just named meets it
+// (no results window, no read-only request, no error logged, no document
+// start, the drive retry armed).
+void BeginDocumentFile(const std::string& path);
+// After one input: the lines freed and the document file closed.
+void EndDocumentFile();
+
 // A memory DC with a 24-bit bitmap of kDrawWidth x kDrawHeight selected,
 // made once; entry points draw into it and never delete it.
 constexpr int kDrawWidth = 96;

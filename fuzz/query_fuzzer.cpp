@@ -56,14 +56,8 @@ void StartEngine() {
   static bool started = false;
   if (started) return;
   started = true;
-  fuzz::StartSession();
-  SetSettingsDirectory(fuzz::WorkDirectory().c_str());
-  gSettings = ProgramSettings();
+  fuzz::StartFileEngine();
   gSettings.fuzzyLevel = 1;
-  platform::testing::SetLockRetryDelayMs(0);
-  InitSwapMemory(fuzz::WorkDirectory().c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
-  CreateLineTable();
-  InitFileEngine();
   gPath = fuzz::WorkDirectory() + "query.qel";
   std::string description = "set caseOption 1\n";
   std::vector<std::string> texts;
@@ -120,13 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   StartEngine();
   fuzz::ForgetRecordedBoxes();
-  lstrcpyn(DocFilePath, gPath.c_str(), kDocFilePathSize);
-  HeaderArea.fill(0);
-  ResultsWindowFlag = 0;
-  ReadOnlyRequest = 0;
-  FileErrorLogged = 0;
-  DocumentStartPos = 0;
-  DriveRetryArmed = 1;
+  fuzz::BeginDocumentFile(gPath);
   SeparatorSet[0] = 0;
   QueryBarRun = 0;
   DetailMode = 0;
@@ -144,8 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SearchRunning = 0;
   CloseIndexIfOpen();
   FreeWorkBitmap();
-  FreeAllLines();
-  if (DocFileHandle > 0) _lclose(DocFileHandle);
-  DocFileHandle = 0;
+  fuzz::EndDocumentFile();
   return 0;
 }

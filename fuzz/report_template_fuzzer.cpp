@@ -43,13 +43,7 @@ void StartEngine() {
   static bool started = false;
   if (started) return;
   started = true;
-  fuzz::StartSession();
-  SetSettingsDirectory(fuzz::WorkDirectory().c_str());
-  gSettings = ProgramSettings();
-  platform::testing::SetLockRetryDelayMs(0);
-  InitSwapMemory(fuzz::WorkDirectory().c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
-  CreateLineTable();
-  InitFileEngine();
+  fuzz::StartFileEngine();
   gBase = qel::ParseDescription(kFile);
   gPath = fuzz::WorkDirectory() + "report.qel";
 }
@@ -81,13 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const qel::BuildError&) {
     return 0;
   }
-  lstrcpyn(DocFilePath, gPath.c_str(), kDocFilePathSize);
-  HeaderArea.fill(0);
-  ResultsWindowFlag = 0;
-  ReadOnlyRequest = 0;
-  FileErrorLogged = 0;
-  DocumentStartPos = 0;
-  DriveRetryArmed = 1;
+  fuzz::BeginDocumentFile(gPath);
   Catch(RecoveryPoint);
   try {
     Compile();
@@ -95,8 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A failure that ends at the program's recovery point ends here.
   }
   CurrentReportPos = 0;
-  FreeAllLines();
-  if (DocFileHandle > 0) _lclose(DocFileHandle);
-  DocFileHandle = 0;
+  fuzz::EndDocumentFile();
   return 0;
 }

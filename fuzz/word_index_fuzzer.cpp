@@ -33,19 +33,6 @@ constexpr std::size_t kHead = 18;
 // that one input stays quick.
 constexpr int kSteps = 40;
 
-void StartFileEngine() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  fuzz::StartSession();
-  SetSettingsDirectory(fuzz::WorkDirectory().c_str());
-  gSettings = ProgramSettings();
-  platform::testing::SetLockRetryDelayMs(0);
-  InitSwapMemory(fuzz::WorkDirectory().c_str(), platform::ProgramInstance(), RecoveryPoint, 0);
-  CreateLineTable();
-  InitFileEngine();
-}
-
 DWORD Dword(const std::uint8_t* p) {
   return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
          static_cast<DWORD>(p[3]) << 24;
@@ -135,7 +122,7 @@ void Combine(const std::vector<std::string>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHead) return 0;
-  StartFileEngine();
+  fuzz::StartFileEngine();
   fuzz::ForgetRecordedBoxes();
   std::size_t rest = size - kHead;
   std::size_t split = rest == 0 ? 0 : Dword(data) % (rest + 1);
@@ -143,8 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteWorkFile("input.idx", body, split);
   fuzz::WriteWorkFile("input.dta", body + split, rest - split);
   std::string doc = fuzz::WorkDirectory() + "input.qel";
-  lstrcpyn(DocFilePath, doc.c_str(), kDocFilePathSize);
-  HeaderArea.fill(0);
+  fuzz::BeginDocumentFile(doc);
   SetHeaderDword(index_field::kTableOffset, Dword(data + 4));
   SetHeaderDword(index_field::kDocCount, Dword(data + 8));
   SetHeaderDword(index_field::kStamp, Dword(data + 12));
