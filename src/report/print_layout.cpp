@@ -229,7 +229,8 @@ void PageLoop::EndCurrentPage() {
 }
 
 void PageLoop::BeginPage() {
-  if (stopped_) return;
+  // A cancel seen while the page ended begins no page.
+  if (Stopped()) return;
   pageOpen_ = true;
   y_ = geometry_.body.top;
   used_ = 0;

@@ -182,6 +182,8 @@ void ReleaseFonts();
 
 // Printing (print.cpp)
 bool PrinterCanvas(DC& d, Canvas& c);
+// Text output on a printer DC, for the printer recording (print.cpp).
+void RecordPrinterText(const DC& d, int left, int baseline, const BYTE* text, int count);
 bool KnownPrinter(const std::string& name);
 void ConfigurePrinterDc(DC& d, const DEVMODE* mode);
 

@@ -57,6 +57,32 @@ PrintSettings& P() {
   return s;
 }
 
+struct Recording {
+  bool on = false;
+  std::vector<PrinterCall> calls;
+  std::function<void(const PrinterCall&)> watch;
+};
+
+Recording& R() {
+  static Recording r;
+  return r;
+}
+
+void Record(PrinterCall call) {
+  Recording& r = R();
+  if (!r.on) return;
+  r.calls.push_back(call);
+  if (r.watch) r.watch(call);
+}
+
+void RecordPage(const DC& d, PrinterCall::Kind kind) {
+  if (!R().on) return;
+  PrinterCall call;
+  call.kind = kind;
+  call.page = d.job ? d.job->pages + 1 : 0;
+  Record(call);
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -218,6 +244,32 @@ void SetCupsEnabled(bool enabled) {
   P().cupsQueues.clear();
 }
 
+void StartPrinterRecording(std::function<void(const PrinterCall&)> watch) {
+  Recording& r = R();
+  r.on = true;
+  r.calls.clear();
+  r.watch = std::move(watch);
+}
+
+std::vector<PrinterCall> StopPrinterRecording() {
+  Recording& r = R();
+  r.on = false;
+  r.watch = nullptr;
+  return std::move(r.calls);
+}
+
+void RecordPrinterText(const DC& d, int left, int baseline, const BYTE* text, int count) {
+  if (!R().on || !d.job || !d.job->started) return;
+  PrinterCall call;
+  call.kind = PrinterCall::Text;
+  call.page = d.job->pages + 1;
+  call.at = POINT{left, baseline};
+  call.text.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(count));
+  call.clipped = d.st.hasClip;
+  if (d.st.hasClip) call.clip = d.st.clip.BoundingBox();
+  Record(call);
+}
+
 bool KnownPrinter(const std::string& name) {
   for (const std::string& n : PrinterNames())
     if (SameName(n, name)) return true;
@@ -297,7 +349,9 @@ int StartDoc(HDC dc, const DOCINFO* doc) {
 
 int StartPage(HDC dc) {
   DC* d = PrinterDC(dc, "StartPage");
-  if (!d || !d->job->started || d->job->aborted) return SP_ERROR;
+  if (!d || !d->job->started) return SP_ERROR;
+  RecordPage(*d, PrinterCall::StartPage);
+  if (d->job->aborted) return SP_ERROR;
   ResetDcState(*d);
   d->job->inPage = true;
   return 1;
@@ -307,6 +361,7 @@ int EndPage(HDC dc) {
   DC* d = PrinterDC(dc, "EndPage");
   if (!d || !d->job->started) return SP_ERROR;
   std::shared_ptr<PrintJob> job = d->job;
+  RecordPage(*d, PrinterCall::EndPage);
   if (job->aborted) return SP_APPABORT;
   cairo_show_page(job->cr);
   job->inPage = false;

@@ -831,6 +831,7 @@ bool TextCall(HDC dc, int x, int y, UINT options, const RECT* rect, const BYTE* 
   else if (v == TA_BOTTOM)
     baseline = p.y - r->tm.tmDescent;
   if (updateCp) d->st.pos.x = h == TA_RIGHT ? x - logicalWidth : x + logicalWidth;
+  if (d->kind == DcKind::Printer && count > 0) RecordPrinterText(*d, left, baseline, text, count);
   Canvas c;
   if (!OpenCanvas(*d, c)) return true;
   RECT devRect{};

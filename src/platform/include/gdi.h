@@ -8,6 +8,7 @@
 // Text is Windows-1252 bytes. Colours are COLORREF (0x00BBGGRR).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -665,6 +666,24 @@ std::string PdfOutputDirectory();
 std::string LastPrintedFile();
 // Whether CUPS queues are offered (tests switch them off).
 void SetCupsEnabled(bool enabled);
+
+// A record of what the program does on printer DCs while recording is on:
+// the jobs' StartPage and EndPage calls and every text output, in device
+// units (text at its left edge and baseline, with the DC's clip box).
+// Printing goes on as usual; the record only watches it.
+struct PrinterCall {
+  enum Kind { StartPage, EndPage, Text };
+  Kind kind = Text;
+  int page = 0;  // the page of the job (1 for the first)
+  POINT at{0, 0};
+  std::string text;  // Windows code page, as the program gave it
+  bool clipped = false;
+  RECT clip{0, 0, 0, 0};
+};
+// `watch`, when given, sees each call as it is recorded (a test may act
+// then, e.g. cancel the job at the end of a page).
+void StartPrinterRecording(std::function<void(const PrinterCall&)> watch = nullptr);
+std::vector<PrinterCall> StopPrinterRecording();
 
 // Plays Windows metafile bytes (with or without the placeable header);
 // false when they are damaged (records drawn so far stay).
