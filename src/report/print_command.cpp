@@ -459,6 +459,9 @@ void CmdPrint(HWND owner) {
   pd.lpfnSetupHook = PRINTSETUPHOOKPROC;
   if (!PrintDlg(&pd)) {
     ShowCommDlgError(CommDlgExtendedError());
+    // The document-busy probe goes on for a file under network locking.
+    if (NetworkMode && NetworkLocking && !EditMode && FrameWindow)
+      SetTimer(FrameWindow, kBusyProbeTimer, kBusyProbeInterval, nullptr);
   } else {
     KeepPrinterHandles(pd.hDevMode, pd.hDevNames);
     const LPARAM range = pd.lCustData;
