@@ -9,6 +9,7 @@
 #include "search/engine_internal.h"
 #include "shell/message_helpers.h"
 #include "shell/settings.h"
+#include "shell/statusline.h"
 #include "store/docfile.h"
 #include "store/linestore.h"
 #include "store/record_cache.h"
@@ -484,7 +485,7 @@ int AppendReportText(LPCSTR text, int length, DWORD endPosition) {
     w.x = lineStartX;
     line->sourcePos = (BreakLevel && !DetailMode && GroupResultSourcePos) ? GroupResultSourcePos
                                                                           : DocumentStartPos;
-    line->sourceNumber = DocumentStartOrdinal;
+    line->sourceNumber = CurrentDocNumber;
     if (BreakLevel && w.length > 0) w.length = SplitRunsAtWrap(line, w.length);
     if (ColumnMode > 1) {
       for (int i = 1; i < ColumnMode && w.length < kMaxOutputLength; ++i) w.Store(' ', BlankWidth);

@@ -301,6 +301,9 @@ void RunListOutput() {
   // must not take up a file position first.
   const WORD opening = FileOpenInProgress;
   FileOpenInProgress = 1;
+  // The search goes on counting documents in the new window: its output
+  // lines carry the numbers of the documents they came from.
+  const DWORD counted = CurrentDocNumber;
   HWND window = MdiClient ? HWND(LOWORD(SendMessage(MdiClient, WM_MDICREATE, 0,
                                                     reinterpret_cast<LPARAM>(&create))))
                           : HWND();
@@ -321,6 +324,7 @@ void RunListOutput() {
   LHCLIENTDOC clientDocument = 0;
   if (CheckOleStatus(OleRegisterClientDoc(kProductName, tempPath, 0, &clientDocument)) == OLE_OK)
     OleClientDocument = clientDocument;
+  CurrentDocNumber = counted;
   if (ReportOutputMode) AdoptReportPageTexts();
   SetHeaderByte(27, gapLines);
   SetHeaderByte(28, separator);

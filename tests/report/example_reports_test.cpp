@@ -110,6 +110,21 @@ TEST_F(ExampleReportsTest, TheListReportRunsOverTheAddresses) {
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
+TEST_F(ExampleReportsTest, EachOutputLineNamesTheDocumentItCameFrom) {
+  // The addresses are the file's first three documents: a results line
+  // jumps to its document and shows that document's number.
+  Run("Adressliste");
+  ASSERT_TRUE(ResultsWindow);
+  std::vector<DWORD> numbers;
+  for (int i = 1; i <= LastLine; ++i) {
+    LineBuffer* line = LockLine(i);
+    if (!line) break;
+    numbers.push_back(line->sourceNumber);
+    UnlockLineDiscard(i);
+  }
+  EXPECT_EQ(numbers, (std::vector<DWORD>{1, 2, 3}));
+}
+
 TEST_F(ExampleReportsTest, TheSummaryByPlaceCountsEachPlace) {
   // Sorted by place; each address's line gives its place (the group's
   // key) and name, the group's line its count right-aligned, and the last
