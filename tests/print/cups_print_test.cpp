@@ -17,6 +17,7 @@
 #include "shell/shell_program_support.h"
 #include "shell/startup.h"
 #include "store/loader.h"
+#include "print/print_session.h"
 
 namespace fs = std::filesystem;
 
@@ -36,14 +37,12 @@ void WriteScript(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
-class CupsPrintTest : public shelltest::ProgramSession {
+class CupsPrintTest : public printtest::PrintSession {
  protected:
   void SetUp() override {
-    shelltest::ProgramSession::SetUp();
+    printtest::PrintSession::SetUp();
     bin_ = dir_.PathOf("bin");
-    pdfDir_ = dir_.PathOf("pdf");
     fs::create_directories(bin_);
-    fs::create_directories(pdfDir_);
     // lpstat lists one queue; lp writes its arguments, one a line, and a
     // copy of the file it was given.
     WriteScript(bin_ + "/lpstat", "[ \"$1\" = -e ] && echo Buero-Drucker\n");
@@ -55,13 +54,11 @@ class CupsPrintTest : public shelltest::ProgramSession {
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
     setenv("PATH", (bin_ + ":" + savedPath_).c_str(), 1);
-    platform::gdi::SetPdfOutputDirectory(pdfDir_);
     platform::gdi::SetCupsEnabled(true);
   }
   void TearDown() override {
-    shelltest::ProgramSession::TearDown();
+    printtest::PrintSession::TearDown();
     platform::gdi::SetCupsEnabled(false);
-    platform::gdi::SetPdfOutputDirectory("");
     setenv("PATH", savedPath_.c_str(), 1);
     unsetenv("LP_EXIT");
   }
@@ -82,7 +79,7 @@ class CupsPrintTest : public shelltest::ProgramSession {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  std::string bin_, pdfDir_, savedPath_;
+  std::string bin_, savedPath_;
 };
 
 TEST_F(CupsPrintTest, AJobOnAQueueGoesToLpAsAFinishedPdf) {

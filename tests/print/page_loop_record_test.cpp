@@ -20,6 +20,7 @@
 #include "shell/startup.h"
 #include "store/linestore.h"
 #include "view/docwindow.h"
+#include "print/print_session.h"
 
 namespace fs = std::filesystem;
 using platform::gdi::PrinterCall;
@@ -73,24 +74,11 @@ struct Recorded {
   }
 };
 
-class PageLoopRecordTest : public shelltest::ProgramSession {
+class PageLoopRecordTest : public printtest::PrintSession {
  protected:
-  void SetUp() override {
-    shelltest::ProgramSession::SetUp();
-    pdfDir_ = dir_.PathOf("pdf");
-    fs::create_directories(pdfDir_);
-    platform::gdi::SetCupsEnabled(false);
-    platform::gdi::SetPdfOutputDirectory(pdfDir_);
-  }
   void TearDown() override {
     platform::gdi::StopPrinterRecording();
-    platform::gdi::SetPdfOutputDirectory("");
-    gSettings.breakPages = 0;
-    shelltest::ProgramSession::TearDown();
-  }
-  void Open(const std::string& description) {
-    ASSERT_EQ(Start(MakeFile("druck.qel", description)), 1);
-    ASSERT_TRUE(CurrentDocWindow);
+    printtest::PrintSession::TearDown();
   }
   // Runs the print command with the dialog script given and records it.
   Recorded Print(const std::function<void(support::DialogScript&)>& script,
@@ -100,7 +88,6 @@ class PageLoopRecordTest : public shelltest::ProgramSession {
     Command(1700);
     return Recorded{platform::gdi::StopPrinterRecording()};
   }
-  std::string pdfDir_;
 
  public:
   static void PressOk(support::DialogScript& s) { s.Press(IDOK); }

@@ -20,25 +20,14 @@
 #include "store/loader.h"
 #include "shell/settings.h"
 #include "view/docwindow.h"
+#include "print/print_session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
-
-bool HavePoppler() {
-  return std::system(
-             "command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0;
-}
+using printtest::Has;
+using printtest::Output;
 
 // A file whose pages hold a header and footer and about twenty lines.
 std::string NumberedLines(int count) {
@@ -60,49 +49,7 @@ std::string Description(int lines, const std::string& documentExtra = "") {
          NumberedLines(lines) + "\"\n" + documentExtra;
 }
 
-class PrintJobTest : public shelltest::ProgramSession {
- protected:
-  void SetUp() override {
-    shelltest::ProgramSession::SetUp();
-    pdfDir_ = dir_.PathOf("pdf");
-    fs::create_directories(pdfDir_);
-    platform::gdi::SetCupsEnabled(false);
-    platform::gdi::SetPdfOutputDirectory(pdfDir_);
-  }
-  void TearDown() override {
-    platform::gdi::SetPdfOutputDirectory("");
-    shelltest::ProgramSession::TearDown();
-  }
-  void Open(const std::string& description) {
-    ASSERT_EQ(Start(MakeFile("druck.qel", description)), 1);
-    ASSERT_TRUE(CurrentDocWindow);
-  }
-  std::vector<std::string> Pdfs() const {
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(pdfDir_))
-      if (e.path().extension() == ".pdf") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-  // The text of each page of the only PDF.
-  static std::vector<std::string> Pages(const std::string& file) {
-    const std::string info = Output("pdfinfo '" + file + "'");
-    const auto at = info.find("Pages:");
-    const int count = at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
-    std::vector<std::string> pages;
-    for (int p = 1; p <= count; ++p)
-      pages.push_back(Output("pdftotext -layout -f " + std::to_string(p) + " -l " +
-                             std::to_string(p) + " '" + file + "' -"));
-    return pages;
-  }
-  static bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-  }
-  std::string pdfDir_;
-};
-
-#define REQUIRE_POPPLER() \
-  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) are not installed"
+class PrintJobTest : public printtest::PrintSession {};
 
 TEST_F(PrintJobTest, TheCurrentDocumentPrintsOnCountedPagesWithHeaderAndFooter) {
   REQUIRE_POPPLER();

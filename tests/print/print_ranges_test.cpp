@@ -27,6 +27,7 @@
 #include "store/loader.h"
 #include "store/navigation.h"
 #include "view/docwindow.h"
+#include "print/print_session.h"
 
 namespace fs = std::filesystem;
 
@@ -37,80 +38,13 @@ constexpr int kReportPrintCheck = 460;
 constexpr int kReportOkButton = 446;
 constexpr int kRangeReport = 1059, kRangeSelected = 1061;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using printtest::Has;
 
-bool HavePoppler() {
-  return std::system(
-             "command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0;
-}
-
-#define REQUIRE_POPPLER() \
-  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) are not installed"
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class PrintRangesTest : public shelltest::ProgramSession {
+class PrintRangesTest : public printtest::PrintSession {
  protected:
-  void SetUp() override {
-    shelltest::ProgramSession::SetUp();
-    pdfDir_ = dir_.PathOf("pdf");
-    fs::create_directories(pdfDir_);
-    platform::gdi::SetCupsEnabled(false);
-    platform::gdi::SetPdfOutputDirectory(pdfDir_);
-  }
-  void TearDown() override {
-    platform::gdi::SetPdfOutputDirectory("");
-    gSettings.breakPages = 0;
-    shelltest::ProgramSession::TearDown();
-  }
   void OpenExample() {
     ASSERT_EQ(Start(std::string(NOCTIL_BINARY_DIR) + "/examples/Beispiel.QEL"), 1);
     ASSERT_TRUE(CurrentDocWindow);
-  }
-  void Open(const std::string& description) {
-    ASSERT_EQ(Start(MakeFile("druck.qel", description)), 1);
-    ASSERT_TRUE(CurrentDocWindow);
-  }
-  std::vector<std::string> Pdfs() const {
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(pdfDir_))
-      if (e.path().extension() == ".pdf") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-  void ClearPdfs() const {
-    for (const std::string& f : Pdfs()) fs::remove(f);
-  }
-  // The text of each page of the one PDF that was printed.
-  std::vector<std::string> PrintedPages() const {
-    const auto files = Pdfs();
-    EXPECT_EQ(files.size(), 1u);
-    if (files.size() != 1) return {};
-    const std::string info = Output("pdfinfo '" + files[0] + "'");
-    const auto at = info.find("Pages:");
-    const int count = at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
-    // One pdftotext run; the pages are parted by form feeds.
-    const std::string all = Output("pdftotext -layout '" + files[0] + "' -");
-    std::vector<std::string> pages;
-    std::size_t from = 0;
-    for (int p = 0; p < count; ++p) {
-      const std::size_t end = all.find('\f', from);
-      pages.push_back(all.substr(from, end == std::string::npos ? std::string::npos : end - from));
-      if (end == std::string::npos) break;
-      from = end + 1;
-    }
-    return pages;
   }
   static std::string FirstLineText() {
     LineBuffer* line = LockLine(0);
@@ -119,7 +53,6 @@ class PrintRangesTest : public shelltest::ProgramSession {
     UnlockLineDiscard(0);
     return text;
   }
-  std::string pdfDir_;
 };
 
 TEST_F(PrintRangesTest, ReportDruckenPrintsTheReportOutputUnderItsPageHeader) {
