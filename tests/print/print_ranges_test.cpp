@@ -69,6 +69,7 @@ TEST_F(PrintRangesTest, ReportDruckenPrintsTheReportOutputUnderItsPageHeader) {
   const auto& print = dialogs_.Last("#1133");
   EXPECT_TRUE(print.ended);
   EXPECT_EQ(print.result, 1);
+  ASSERT_TRUE(print.atEnd.Control(kRangeReport));
   EXPECT_EQ(print.atEnd.Control(kRangeReport)->check, 1);
   EXPECT_FALSE(ResultsWindow) << "the output went to the printer, not into a window";
   const auto pages = PrintedPages();
@@ -142,6 +143,7 @@ TEST_F(PrintRangesTest, TheReportRangePrintsEachExampleReport) {
     dialogs_.On("#1133").Press(kRangeReport).Press(IDOK);
     dialogs_.On("RPT_RUN")
         .Read([](const support::DialogView& v) {
+          ASSERT_TRUE(v.Control(kReportPrintCheck));
           EXPECT_FALSE(v.Control(kReportPrintCheck)->enabled) << "greyed in the print range";
         })
         .SetText(kReportNameCombo, report)
