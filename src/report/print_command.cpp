@@ -330,6 +330,9 @@ Outcome PrintReport(HWND owner, HDC dc, const PrintRequest& request, bool report
     }
   }
   ReportOutputMode = 0;
+  // The options the report's command text set held for its run only
+  // (after "Report drucken" the run-report command puts them back).
+  if (!reportPrint) RestoreQueryOptions();
   SetCursor(cursor);
   if (outcome == Outcome::Ended || outcome == Outcome::NothingFound) {
     ReturnToDocument(shownPos);

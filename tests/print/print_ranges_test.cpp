@@ -195,6 +195,25 @@ TEST_F(PrintRangesTest, TheReportRangePrintsEachExampleReport) {
   EXPECT_GT(pieces, 0);
 }
 
+// The options a report's command text sets hold for its run only: after a
+// report printed through the Report range the window's own are back.
+TEST_F(PrintRangesTest, AReportPrintedThroughTheRangePutsTheQueryOptionsBack) {
+  REQUIRE_POPPLER();
+  OpenExample();
+  constexpr int kOptionBytes[] = {20, 27, 28, 30, 31, 154};
+  auto options = [&] {
+    std::vector<int> bytes;
+    for (int offset : kOptionBytes) bytes.push_back(HeaderByte(offset));
+    return bytes;
+  };
+  const std::vector<int> before = options();
+  dialogs_.On("#1133").Press(kRangeReport).Press(IDOK);
+  dialogs_.On("RPT_RUN").SetText(kReportNameCombo, "Adressliste").Press(kReportOkButton);
+  Command(1700);
+  ASSERT_EQ(PrintedPages().size(), 1u);
+  EXPECT_EQ(options(), before);
+}
+
 // Five addresses and a report whose selection finds nothing.
 constexpr char kAddresses[] =
     "file windows\nset fieldChar '['\n"
