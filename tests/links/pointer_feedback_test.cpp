@@ -60,20 +60,7 @@ class PointerTest : public shelltest::ProgramSession {
     session_.PumpUntilIdle();
   }
   // The client point over the middle of `column` on `line`.
-  POINT At(int line, int column) {
-    HDC dc = GetDC(w_);
-    POINT p{};
-    if (LineBuffer* b = LockLine(line)) {
-      const int x0 = GetLineStartX(dc, b, b->textLength, line);
-      const int left = MeasureFormattedRun(dc, b, 0, column);
-      const int width = MeasureFormattedRun(dc, b, column, column + 1);
-      p.x = x0 + left + width / 2;
-      UnlockLineDiscard(line);
-    }
-    p.y = GetLineTop(dc, line) + 3;
-    ReleaseDC(w_, dc);
-    return p;
-  }
+  POINT At(int line, int column) { return ColumnPoint(w_, line, column); }
   void MoveTo(POINT p) {
     session_.MouseMove(w_, p.x, p.y);
     session_.PumpUntilIdle();

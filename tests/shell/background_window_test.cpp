@@ -23,7 +23,6 @@
 #include "store/open_file.h"
 #include "store/record_cache.h"
 #include "view/docwindow.h"
-#include "view/line_layout.h"
 #include "view/ole_client.h"
 
 namespace {
@@ -47,22 +46,6 @@ class BackgroundWindowTest : public shelltest::ProgramSession {
     OpenDocumentByPath(FrameWindow, path.c_str());
     session_.PumpUntilIdle();
     return CurrentDocWindow;
-  }
-  // The client point over the middle of `column` on `line` of the current
-  // window.
-  static POINT At(HWND w, int line, int column) {
-    HDC dc = GetDC(w);
-    POINT p{};
-    if (LineBuffer* b = LockLine(line)) {
-      const int x0 = GetLineStartX(dc, b, b->textLength, line);
-      const int left = MeasureFormattedRun(dc, b, 0, column);
-      const int width = MeasureFormattedRun(dc, b, column, column + 1);
-      p.x = x0 + left + width / 2;
-      UnlockLineDiscard(line);
-    }
-    p.y = GetLineTop(dc, line) + 3;
-    ReleaseDC(w, dc);
-    return p;
   }
   // Checks that the globals hold the front window's document as it was.
   void ExpectFront(HWND front, const std::string& path, HFILE file, const std::string& line0) {
@@ -127,7 +110,7 @@ TEST_F(BackgroundWindowTest, ThePointerOverABackgroundWindowShowsThatWindowsLink
   ASSERT_EQ(Start(), 1);
   HWND linked = Open(withLink);
   ASSERT_TRUE(linked);
-  const POINT overLink = At(linked, 1, 6);
+  const POINT overLink = ColumnPoint(linked, 1, 6);
   HWND front = Open(plain);
   ASSERT_NE(front, linked);
   const HFILE frontFile = DocFileHandle;

@@ -27,6 +27,7 @@
 #include "support/headless_session.h"
 #include "support/message_boxes.h"
 #include "view/docwindow.h"
+#include "view/line_layout.h"
 
 namespace shelltest {
 
@@ -113,6 +114,23 @@ class ProgramSession : public ::testing::Test {
     std::string text(buffer->text, buffer->textLength);
     UnlockLine(line);
     return text;
+  }
+
+  // The client point of window `w` over the middle of `column` on display
+  // line `line` of the current window, 3 pixels below the line's top.
+  static POINT ColumnPoint(HWND w, int line, int column) {
+    HDC dc = GetDC(w);
+    POINT p{};
+    if (LineBuffer* b = LockLine(line)) {
+      const int x0 = GetLineStartX(dc, b, b->textLength, line);
+      const int left = MeasureFormattedRun(dc, b, 0, column);
+      const int width = MeasureFormattedRun(dc, b, column, column + 1);
+      p.x = x0 + left + width / 2;
+      UnlockLineDiscard(line);
+    }
+    p.y = GetLineTop(dc, line) + 3;
+    ReleaseDC(w, dc);
+    return p;
   }
 
   support::HeadlessSession session_;

@@ -58,6 +58,15 @@ class ObjectPressTest : public shelltest::ProgramSession {
     session_.Click(w_, p.x, p.y);
     session_.PumpUntilIdle();
   }
+  // Presses the handle in the middle of the selected object's right edge;
+  // the point pressed.
+  POINT PressRightEdgeHandle() {
+    const POINT edge{rect_.right, Middle().y};
+    MoveTo(edge);
+    session_.MouseDown(w_, edge.x, edge.y);
+    session_.PumpUntilIdle();
+    return edge;
+  }
   COLORREF PixelAt(POINT p) { return support::HeadlessSession::ClientPixel(w_, p.x, p.y); }
 
   HWND w_;
@@ -111,10 +120,7 @@ TEST_F(ObjectPressTest, AHandleSizesTheObjectUntilTheRepaintShowsItAsStored) {
   ClickAt(Middle());
   ASSERT_EQ(ObjectSelected, 1);
   // The handle in the middle of the right edge moves that edge only.
-  const POINT edge{rect_.right, Middle().y};
-  MoveTo(edge);
-  session_.MouseDown(w_, edge.x, edge.y);
-  session_.PumpUntilIdle();
+  const POINT edge = PressRightEdgeHandle();
   EXPECT_EQ(ObjectHandleHit, 2);
   EXPECT_EQ(MouseState, 3);
   SendMessage(w_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge.x + 20, edge.y + 5));
@@ -139,10 +145,7 @@ TEST_F(ObjectPressTest, AHandlePressWhileAnotherStationEditsTheDocumentEndsAtOnc
   ClickAt(Middle());
   ASSERT_EQ(ObjectSelected, 1);
   DocumentBusyElsewhere = TRUE;
-  const POINT edge{rect_.right, Middle().y};
-  MoveTo(edge);
-  session_.MouseDown(w_, edge.x, edge.y);
-  session_.PumpUntilIdle();
+  const POINT edge = PressRightEdgeHandle();
   EXPECT_EQ(ObjectHandleHit, 0);
   EXPECT_EQ(MouseState, 0);
   SendMessage(w_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge.x + 20, edge.y));
