@@ -278,34 +278,22 @@ void PaintDocWindow(HWND hwnd) {
   RECT paint = ps.rcPaint;
   if (IsRectEmpty(&paint)) paint = client;
 
-  const bool swapped = hwnd != CurrentDocWindow;
-  DocWindowContext* keptContext = CurrentContext;
-  std::array<BYTE, kHeaderAreaSize> keptHeader = HeaderArea;
-  if (swapped) {
-    SaveDocContext();
-    ActivateDocWindow(hwnd);
-  }
-
-  UpdateLineScrollRange(hwnd);
-  const bool focus = FocusOn(hwnd);
-  if (focus) HideCaret(hwnd);
-  CaretHiddenForBatch = TRUE;
-  bool reachedEnd = false;
-  const int bottom = PaintLines(hwnd, dc, client, paint, reachedEnd);
-  if (reachedEnd) PaintBelowDocument(dc, client, bottom);
-  CaretHiddenForBatch = FALSE;
-  CaretLineLength = GetLineLength(CaretLine);
-  PutCaretBack(hwnd, dc, client, focus);
-  if (focus) ShowCaret(hwnd);
-  SaveSelection();
-  DrawSelection(hwnd, dc);
-
-  if (swapped) {
-    DeactivateDocWindow(hwnd);
-    CurrentContext = keptContext;
-    RestoreDocContext();
-    HeaderArea = keptHeader;
-    ApplyFileDateSettings();
+  {
+    // A window in the background paints from its own state.
+    BackgroundWindowScope own(hwnd);
+    UpdateLineScrollRange(hwnd);
+    const bool focus = FocusOn(hwnd);
+    if (focus) HideCaret(hwnd);
+    CaretHiddenForBatch = TRUE;
+    bool reachedEnd = false;
+    const int bottom = PaintLines(hwnd, dc, client, paint, reachedEnd);
+    if (reachedEnd) PaintBelowDocument(dc, client, bottom);
+    CaretHiddenForBatch = FALSE;
+    CaretLineLength = GetLineLength(CaretLine);
+    PutCaretBack(hwnd, dc, client, focus);
+    if (focus) ShowCaret(hwnd);
+    SaveSelection();
+    DrawSelection(hwnd, dc);
   }
   EndPaint(hwnd, &ps);
 }

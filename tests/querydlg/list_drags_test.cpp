@@ -18,6 +18,7 @@
 #include "querydlg2/indexed_file.h"
 #include "shell/settings.h"
 #include "shell/shell_program_support.h"
+#include "support/input_steps.h"
 
 namespace {
 
@@ -56,20 +57,6 @@ std::function<int(int, const RECT&)> BelowTheList() {
   return [](int, const RECT& client) { return client.bottom + 30; };
 }
 
-std::deque<std::function<void()>> gSteps;
-
-// One step of the user's input per tick of a timer of the test's own, so
-// that each move is taken by the drag's loop before the next comes.
-void NextStep(HWND, UINT, UINT id, DWORD) {
-  if (gSteps.empty()) {
-    KillTimer(HWND(), id);
-    return;
-  }
-  auto step = gSteps.front();
-  gSteps.pop_front();
-  step();
-  if (gSteps.empty()) KillTimer(HWND(), id);
-}
 
 void PumpQueued() {
   MSG msg;
@@ -94,42 +81,42 @@ void Drag(HWND dialog, int listId, const DragPath& path) {
   };
   const int top = static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0));
   const POINT press = screen((path.from - top) * h + h / 4);
-  gSteps.clear();
+  support::InputSteps().clear();
   for (const auto& y : path.to) {
     const POINT p = screen(y(h, client));
-    gSteps.push_back([p] { InjectMouseMove(p); });
+    support::InputSteps().push_back([p] { InjectMouseMove(p); });
   }
-  for (int i = 0; i < path.waitTicks; ++i) gSteps.push_back([] {});
+  for (int i = 0; i < path.waitTicks; ++i) support::InputSteps().push_back([] {});
   switch (path.end) {
     case DragEnd::Release:
-      gSteps.push_back([] {
+      support::InputSteps().push_back([] {
         POINT p;
         GetCursorPos(&p);
         InjectMouseButton(MouseButton::Left, false, p);
       });
       break;
     case DragEnd::Escape:
-      gSteps.push_back([] {
+      support::InputSteps().push_back([] {
         InjectKey(VK_ESCAPE, true);
         InjectKey(VK_ESCAPE, false);
       });
       // The button comes up after the drag has ended.
-      gSteps.push_back([] {
+      support::InputSteps().push_back([] {
         POINT p;
         GetCursorPos(&p);
         InjectMouseButton(MouseButton::Left, false, p);
       });
       break;
     case DragEnd::CancelMode:
-      gSteps.push_back([list] { SendMessage(list, WM_CANCELMODE, 0, 0); });
+      support::InputSteps().push_back([list] { SendMessage(list, WM_CANCELMODE, 0, 0); });
       break;
   }
-  SetTimer(HWND(), 77, 30, NextStep);
+  SetTimer(HWND(), 77, 30, support::TakeInputStep);
   InjectMouseMove(press);
   InjectMouseButton(MouseButton::Left, true, press);
   PumpQueued();
   // What is left of the steps (the release after an Esc) comes now.
-  for (int i = 0; i < 20 && !gSteps.empty(); ++i) {
+  for (int i = 0; i < 20 && !support::InputSteps().empty(); ++i) {
     WaitMessage();
     PumpQueued();
   }

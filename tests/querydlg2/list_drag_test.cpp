@@ -14,6 +14,7 @@
 #include "platform/user/user_input.h"
 #include "querydlg/list_drag.h"
 #include "support/headless_session.h"
+#include "support/input_steps.h"
 #include "windows.h"
 
 namespace {
@@ -23,19 +24,6 @@ ListDragResult gLast;
 int gInjectAfterTicks = -1;
 bool gCancelInstead = false;
 HWND gList{};
-// Input given one step per tick of a timer of the test's own, while the
-// drag's loop runs (moves queued together would be merged into the last).
-std::deque<std::function<void()>> gSteps;
-
-void NextStep(HWND, UINT, UINT id, DWORD) {
-  if (gSteps.empty()) {
-    KillTimer(HWND(), id);
-    return;
-  }
-  auto step = gSteps.front();
-  gSteps.pop_front();
-  step();
-}
 
 POINT ScreenOf(HWND hwnd, int x, int y) {
   POINT p{x, y};
@@ -114,10 +102,10 @@ class ListDragTest : public ::testing::Test {
 TEST_F(ListDragTest, TheUpperHalfOfAnEntryPutsTheMarkAboveIt) {
   const POINT upper = ScreenOf(list_, 20, 3 * h_ + h_ / 4);  // upper half of entry 3
   const POINT lower = ScreenOf(list_, 20, 4 * h_ - 1);       // its lower half leaves the mark
-  gSteps = {[=] { platform::user::InjectMouseMove(upper); },
+  support::InputSteps() = {[=] { platform::user::InjectMouseMove(upper); },
             [=] { platform::user::InjectMouseMove(lower); },
             [=] { platform::user::InjectMouseButton(platform::user::MouseButton::Left, false, lower); }};
-  SetTimer(HWND(), 9, 30, NextStep);
+  SetTimer(HWND(), 9, 30, support::TakeInputStep);
   session_.MouseMove(list_, 20, h_ / 2);
   session_.MouseDown(list_, 20, h_ / 2);
   session_.PumpUntilIdle();
