@@ -86,6 +86,10 @@ void CaretTick(DWORD now) {
   c.nextTick = now + c.blink;
 }
 
+bool CaretOwned() {
+  return C().owner != HWND();
+}
+
 DWORD CaretNextTick() {
   return C().nextTick;
 }

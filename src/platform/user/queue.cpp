@@ -231,8 +231,18 @@ void PostQuitMessage(int exitCode) {
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   QueueState& q = Q();
   bool remove = (flags & PM_REMOVE) != 0;
-  DWORD now = Now();
-  CaretTick(now);
+  // The clock is read once, and only when something needs it: a caret to
+  // blink, a timer to check, or a message made here.
+  DWORD now = 0;
+  bool clockRead = false;
+  auto clock = [&]() {
+    if (!clockRead) {
+      now = Now();
+      clockRead = true;
+    }
+    return now;
+  };
+  if (CaretOwned()) CaretTick(clock());
   q.seen = q.serial;
   MSG found{};
   bool have = false;
@@ -247,18 +257,18 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   }
   if (!have) have = TakeInput(hwnd, first, last, remove, found);
   if (!have && q.quitPending && !hwnd && InRange(WM_QUIT, first, last)) {
-    found = MSG{HWND(), WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, now, CursorNow()};
+    found = MSG{HWND(), WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, clock(), CursorNow()};
     if (remove) q.quitPending = false;
     have = true;
   }
   if (!have && InRange(WM_PAINT, first, last)) {
     if (HWND p = NextWindowToPaint(hwnd)) {
-      found = MSG{p, WM_PAINT, 0, 0, now, CursorNow()};
+      found = MSG{p, WM_PAINT, 0, 0, clock(), CursorNow()};
       have = true;
     }
   }
-  if (!have && InRange(WM_TIMER, first, last)) {
-    if (Timer* t = NextDueTimer(hwnd, now)) {
+  if (!have && !q.timers.empty() && InRange(WM_TIMER, first, last)) {
+    if (Timer* t = NextDueTimer(hwnd, clock())) {
       found =
           MSG{t->hwnd, WM_TIMER,   static_cast<WPARAM>(t->id), reinterpret_cast<LPARAM>(t->proc),
               now,     CursorNow()};

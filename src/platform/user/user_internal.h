@@ -156,6 +156,8 @@ void CaretHideForPaint(HWND hwnd);
 void CaretShowAfterPaint(HWND hwnd);
 // Blinks the caret when its time has come; called by the queue.
 void CaretTick(DWORD now);
+// True when a window owns the caret (only then does CaretTick do anything).
+bool CaretOwned();
 DWORD CaretNextTick();
 
 // The queue's clock (the test clock under platform::testing).
