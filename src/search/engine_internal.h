@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "search/doc_history.h"
 #include "search/interpreter.h"
@@ -131,6 +133,23 @@ BOOL IsLeftArrowToken(LPCSTR p);
 // The same walks over record text.
 const BYTE* SkipMatchedWord();
 const BYTE* FindBracketEndInText(const BYTE* p, const BYTE* end);
+// The number of leading bytes of p[0..n) that are plain text: above 28
+// (no blank run, escape, line break or record end) and not `stop` (0 for
+// none). Looks at eight bytes at a time.
+inline std::size_t LeadingTextBytes(const BYTE* p, std::size_t n, BYTE stop) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    const std::uint64_t low = (x - kOnes * 29) & ~x & kHighs;  // a byte below 29
+    const std::uint64_t y = x ^ (kOnes * stop);
+    const std::uint64_t hit = (y - kOnes) & ~y & kHighs;  // a byte equal to stop
+    if (low | hit) break;
+  }
+  while (i < n && p[i] > 28 && p[i] != stop) ++i;
+  return i;
+}
 
 BYTE ReadNextTerm();
 BYTE ScanTerm();

@@ -148,6 +148,8 @@ BOOL IsLeftArrowToken(LPCSTR p) {
 
 const BYTE* FindBracketEndInText(const BYTE* p, const BYTE* end) {
   while (p < end) {
+    p += LeadingTextBytes(p, static_cast<std::size_t>(end - p), ']');
+    if (p >= end) break;
     BYTE c = *p;
     if (c == ']' || c == 28 || c == 0 || c == 1) return p;
     p += (c == 27 && p + 1 < end) ? 2 : 1;

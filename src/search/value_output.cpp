@@ -168,6 +168,15 @@ WORD ExpandBlankRuns(const BYTE* text, const BYTE* end) {
   for (const BYTE* p = text; (!end || p < end) && *p != 0 && n < room; ++p) {
     const BYTE c = *p;
     if (c > 28) {
+      if (end) {
+        // The whole run of plain text at once.
+        const std::size_t k =
+            LeadingTextBytes(p, std::min<std::size_t>(static_cast<std::size_t>(end - p), room - n), 0);
+        std::memcpy(MessageText + n, p, k);
+        n += k;
+        p += k - 1;
+        continue;
+      }
       MessageText[n++] = static_cast<char>(c);
     } else if (c == 28) {
       MessageText[n++] = ' ';

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "search/search_test_support.h"
 #include "store/dates.h"
@@ -119,6 +120,73 @@ TEST(ExpandBlankRuns, PlainCharactersFromRecordText) {
   const BYTE text[] = {'a', 3, 'b', 28, 'c', 27, 5, 'd', 0};
   EXPECT_EQ(ExpandBlankRuns(text, nullptr), 13);
   EXPECT_STREQ(MessageText, "a   b c     d");
+  MessageText[0] = 0;
+}
+
+// The byte-by-byte reading of a field's end and of blank runs, to hold the
+// scans that take plain text eight bytes at a time against.
+const BYTE* ReferenceBracketEnd(const BYTE* p, const BYTE* end) {
+  while (p < end) {
+    const BYTE c = *p;
+    if (c == ']' || c == 28 || c == 0 || c == 1) return p;
+    p += (c == 27 && p + 1 < end) ? 2 : 1;
+  }
+  return end;
+}
+
+std::string ReferenceExpand(const BYTE* text, const BYTE* end) {
+  std::string out;
+  const std::size_t room = kMessageTextSize - 1;
+  for (const BYTE* p = text; p < end && *p != 0 && out.size() < room; ++p) {
+    const BYTE c = *p;
+    if (c > 28) {
+      out += static_cast<char>(c);
+    } else if (c == 28) {
+      out += ' ';
+    } else if (c == 27) {
+      if (p + 1 >= end || p[1] == 0) break;
+      const std::size_t blanks = *++p;
+      for (std::size_t i = 0; i < blanks && out.size() < room; ++i) out += ' ';
+    } else if (c == 1) {
+      break;
+    } else {
+      for (std::size_t i = 0; i < c && out.size() < room; ++i) out += ' ';
+    }
+  }
+  return out;
+}
+
+TEST(ExpandBlankRuns, PlainRunsOfEveryLengthBetweenControlBytesReadAsByteByByte) {
+  // Runs of plain text (high bytes and the characters around 28 and ']'
+  // among them) of 0 to 19 bytes between the bytes that end or change a
+  // field; every start and end over the text.
+  const BYTE plain[] = {'A', 'z', 29, 0x80, 0xFF, '\\', '^', ' ' + 1, 0xDD, 0x5C};
+  const BYTE marks[] = {']', 28, 27, 1, 3, 31, 0};
+  std::vector<BYTE> text;
+  unsigned state = 17;
+  for (int run = 0; run < 60; ++run) {
+    const int length = run % 20;
+    for (int i = 0; i < length; ++i) {
+      state = state * 1103515245u + 12345u;
+      text.push_back(plain[(state >> 16) % sizeof plain]);
+    }
+    const BYTE mark = marks[run % sizeof marks];
+    text.push_back(mark);
+    if (mark == 27) text.push_back(static_cast<BYTE>(run % 7));
+  }
+  for (std::size_t from = 0; from < text.size(); from += 3)
+    for (std::size_t to = from; to <= text.size(); to += 5) {
+      const BYTE* p = text.data() + from;
+      const BYTE* end = text.data() + to;
+      ASSERT_EQ(FindBracketEndInText(p, end), ReferenceBracketEnd(p, end)) << from << " " << to;
+      const std::string expected = ReferenceExpand(p, end);
+      ASSERT_EQ(ExpandBlankRuns(p, end), expected.size()) << from << " " << to;
+      ASSERT_EQ(std::string(MessageText), expected) << from << " " << to;
+    }
+  // A plain text longer than the message buffer stops at its last place.
+  const std::vector<BYTE> longText(kMessageTextSize + 100, 'x');
+  EXPECT_EQ(ExpandBlankRuns(longText.data(), longText.data() + longText.size()), kMessageTextSize - 1);
+  EXPECT_EQ(std::strlen(MessageText), kMessageTextSize - 1);
   MessageText[0] = 0;
 }
 

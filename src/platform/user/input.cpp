@@ -286,6 +286,7 @@ std::size_t InputCount() {
 
 bool TakeInput(HWND filter, UINT first, UINT last, bool remove, MSG& out) {
   InputState& s = In();
+  if (s.queue.empty()) return false;
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
     if (filter && it->msg.hwnd != filter) continue;
     if (!(first == 0 && last == 0) && (it->msg.message < first || it->msg.message > last)) continue;
