@@ -400,8 +400,13 @@ int FinishFieldKey() {
     const int decimals = (d >= '0' && d <= '9') ? d - '0' : 2;
     std::snprintf(MessageText, kMessageTextSize, "%0*.*f", Key.width, decimals, CurrentValue);
   }
-  for (char* c = MessageText; *c; ++c)
-    if (static_cast<BYTE>(*c) < 32) *c = ' ';
+  // Control characters become blanks (a loop of known length, which the
+  // compiler does many bytes at a time).
+  length = std::strlen(MessageText);
+  for (std::size_t i = 0; i < length; ++i) {
+    const BYTE c = static_cast<BYTE>(MessageText[i]);
+    MessageText[i] = static_cast<char>(c < 32 ? ' ' : c);
+  }
   if (Key.upper) UpperString(MessageText);
   return 1;
 }
