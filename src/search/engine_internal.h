@@ -133,22 +133,27 @@ BOOL IsLeftArrowToken(LPCSTR p);
 // The same walks over record text.
 const BYTE* SkipMatchedWord();
 const BYTE* FindBracketEndInText(const BYTE* p, const BYTE* end);
-// The number of leading bytes of p[0..n) that are plain text: above 28
-// (no blank run, escape, line break or record end) and not `stop` (0 for
-// none). Looks at eight bytes at a time.
-inline std::size_t LeadingTextBytes(const BYTE* p, std::size_t n, BYTE stop) {
+// The number of leading bytes of p[0..n) that are at least `lowest` and
+// not `stop` (0 for none; `lowest` at most 128). Looks at eight bytes at a
+// time.
+inline std::size_t LeadingBytesFrom(const BYTE* p, std::size_t n, BYTE lowest, BYTE stop) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t x;
     std::memcpy(&x, p + i, 8);
-    const std::uint64_t low = (x - kOnes * 29) & ~x & kHighs;  // a byte below 29
+    const std::uint64_t low = (x - kOnes * lowest) & ~x & kHighs;  // a byte below lowest
     const std::uint64_t y = x ^ (kOnes * stop);
     const std::uint64_t hit = (y - kOnes) & ~y & kHighs;  // a byte equal to stop
     if (low | hit) break;
   }
-  while (i < n && p[i] > 28 && p[i] != stop) ++i;
+  while (i < n && p[i] >= lowest && p[i] != stop) ++i;
   return i;
+}
+// The leading plain text: bytes above 28 (no blank run, escape, line
+// break or record end) that are not `stop`.
+inline std::size_t LeadingTextBytes(const BYTE* p, std::size_t n, BYTE stop) {
+  return LeadingBytesFrom(p, n, 29, stop);
 }
 
 BYTE ReadNextTerm();

@@ -400,13 +400,12 @@ int FinishFieldKey() {
     const int decimals = (d >= '0' && d <= '9') ? d - '0' : 2;
     std::snprintf(MessageText, kMessageTextSize, "%0*.*f", Key.width, decimals, CurrentValue);
   }
-  // Control characters become blanks (a loop of known length, which the
-  // compiler does many bytes at a time).
+  // Control characters become blanks; the bytes before the first are
+  // passed over eight at a time.
   length = std::strlen(MessageText);
-  for (std::size_t i = 0; i < length; ++i) {
-    const BYTE c = static_cast<BYTE>(MessageText[i]);
-    MessageText[i] = static_cast<char>(c < 32 ? ' ' : c);
-  }
+  for (std::size_t i = LeadingBytesFrom(reinterpret_cast<const BYTE*>(MessageText), length, 32, 0);
+       i < length; ++i)
+    if (static_cast<BYTE>(MessageText[i]) < 32) MessageText[i] = ' ';
   if (Key.upper) UpperString(MessageText);
   return 1;
 }

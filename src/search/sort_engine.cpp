@@ -243,11 +243,7 @@ int AppendSortKey(const BYTE* key, std::size_t length, BOOL descending) {
   gLastDescending = descending != 0;
   length = std::min(length, room());
   const bool collate = CollationTable[0] != 0;
-  // The key's lowest byte, in a loop without an early exit that the
-  // compiler does many bytes at a time.
-  BYTE lowest = 0xFF;
-  for (std::size_t i = 0; i < length; ++i) lowest = std::min(lowest, key[i]);
-  if (!collate && !descending && lowest >= 32) {
+  if (!collate && !descending && LeadingBytesFrom(key, length, 32, 0) == length) {
     // The key's bytes as they stand.
     if (!WorkAppend(key, length)) return 0;
     SortMemUsed += static_cast<DWORD>(length);

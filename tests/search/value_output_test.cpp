@@ -183,6 +183,14 @@ TEST(ExpandBlankRuns, PlainRunsOfEveryLengthBetweenControlBytesReadAsByteByByte)
       ASSERT_EQ(ExpandBlankRuns(p, end), expected.size()) << from << " " << to;
       ASSERT_EQ(std::string(MessageText), expected) << from << " " << to;
     }
+  // Counted from 32 (a key's control characters), bytes 29 to 31 end the
+  // run too.
+  for (std::size_t from = 0; from < text.size(); ++from) {
+    const std::size_t n = text.size() - from;
+    std::size_t expected = 0;
+    while (expected < n && text[from + expected] >= 32) ++expected;
+    ASSERT_EQ(LeadingBytesFrom(text.data() + from, n, 32, 0), expected) << from;
+  }
   // A plain text longer than the message buffer stops at its last place.
   const std::vector<BYTE> longText(kMessageTextSize + 100, 'x');
   EXPECT_EQ(ExpandBlankRuns(longText.data(), longText.data() + longText.size()), kMessageTextSize - 1);
