@@ -37,7 +37,6 @@ constexpr int kMostStoredFiles = 500;
 constexpr int kPathList = 102, kRemoveButton = 103, kAddButton = 104, kRemoveAllButton = 105;
 constexpr int kHelpButton = 101;
 constexpr DWORD kHelpContext = 3326;
-constexpr int kFirstRecentFile = 1931;
 constexpr int kPumpLimit = 10000;
 constexpr char kBusyText[] =
     "\nDiese Datei wird bereits bearbeitet.\n\nNeuen Dateinamen verwenden oder aktive Datei schlie\xDF" "en.";
@@ -435,10 +434,7 @@ void RunInFile(const std::string& path) {
     SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(shown.Value()), 0);
     SetFocus(shown);
   } else {
-    AddRecentFile(FrameWindow, path.c_str());
-    OpenWithoutAsking = 1;
-    OpenRecentFile(FrameWindow, kFirstRecentFile);
-    OpenWithoutAsking = 0;
+    OpenFileWithoutAsking(FrameWindow, path.c_str());
     HWND opened = FindDocumentWindow(path.c_str());
     gMulti.openedWindow = opened;
   }

@@ -323,6 +323,14 @@ void CmdFileOpen(HWND frame) {
   OpenFileAndCreateWindow(frame, file, true);
 }
 
+void OpenFileWithoutAsking(HWND frame, LPCSTR path) {
+  AddRecentFile(frame, path);
+  const WORD saved = OpenWithoutAsking;
+  OpenWithoutAsking = 1;
+  OpenRecentFile(frame, kFirstRecentFileCommand);
+  OpenWithoutAsking = saved;
+}
+
 void OpenRecentFile(HWND frame, WORD commandId) {
   if (commandId < kFirstRecentFileCommand || commandId >= kFirstRecentFileCommand + kRecentFileCount)
     return;

@@ -41,6 +41,10 @@ void CmdFileOpen(HWND frame);
 // Commands 1931 to 1934: recent file 1 to 4. A file that no longer exists
 // is reported and removed from the list.
 void OpenRecentFile(HWND frame, WORD commandId);
+// Opens `path` on the program's own behalf (a link to another file, the
+// jump history, the search over several files): it becomes recent file 1
+// and is opened from there with shared access, without asking.
+void OpenFileWithoutAsking(HWND frame, LPCSTR path);
 // The file named on the command line. A missing file is reported.
 void OpenDocumentByPath(HWND frame, LPCSTR path);
 // The document window whose title equals `path` without regard to case

@@ -44,7 +44,6 @@ constexpr UINT kStrAskProgram = 25111;
 constexpr UINT kStrAskUrl = 25112;
 constexpr UINT kStrProductName = 8;
 constexpr UINT kStrReady = 22838;
-constexpr WORD kOpenRecentFirst = 1931;
 // The command line of an outside program holds at most this many
 // characters.
 constexpr std::size_t kMaxProgramCommandLine = 249;
@@ -121,11 +120,7 @@ bool OpenLinkedFile(LPCSTR linkPath) {
   if (HWND shown = FindDocumentWindow(path)) {
     FocusDocWindow(shown);
   } else {
-    AddRecentFile(FrameWindow, path);
-    const WORD saved = OpenWithoutAsking;
-    OpenWithoutAsking = 1;
-    OpenRecentFile(FrameWindow, kOpenRecentFirst);
-    OpenWithoutAsking = saved;
+    OpenFileWithoutAsking(FrameWindow, path);
     if (HWND opened = FindDocumentWindow(path)) FocusDocWindow(opened);
   }
   return CurrentDocWindow && lstrcmpi(DocFilePath, path) == 0;

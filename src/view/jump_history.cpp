@@ -37,7 +37,6 @@ constexpr int kUrlEdit = 433;
 constexpr int kUrlHelpButton = 9119;
 constexpr DWORD kUrlHelpContext = 5402;
 constexpr int kUrlLimit = 256;
-constexpr WORD kOpenRecentFirst = 1931;
 
 // The URL the dialog "ID_V_URL" shows next.
 std::array<char, kUrlLimit> gDialogUrl{};
@@ -79,11 +78,7 @@ bool BringUpFile(HWND frame, LPCSTR path) {
     if (MdiClient) SendMessage(MdiClient, WM_MDIACTIVATE, static_cast<WPARAM>(shown.Value()), 0);
     SetFocus(shown);
   } else {
-    AddRecentFile(frame, path);
-    const WORD saved = OpenWithoutAsking;
-    OpenWithoutAsking = 1;
-    OpenRecentFile(frame, kOpenRecentFirst);
-    OpenWithoutAsking = saved;
+    OpenFileWithoutAsking(frame, path);
   }
   FlushInputMessages();
   return ShowsActiveFile(path);
